@@ -1,0 +1,52 @@
+# The product ships twice from one tree: a Windows/AAX build and a macOS/VST3 build. Here both are Linux
+# libraries, vardek_windows and vardek_macos, built from the same sources with one definition telling them apart.
+# Folders contribute sources with vardek_add_sources(); the libraries are made once every folder has spoken.
+
+set(VARDEK_FLAVOURS windows macos)
+
+# vardek_add_sources(BOTH|WINDOWS|MACOS file...)
+function(vardek_add_sources scope)
+  list(TRANSFORM ARGN PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE files)
+  if(scope STREQUAL "BOTH")
+    set(flavours ${VARDEK_FLAVOURS})
+  elseif(scope STREQUAL "WINDOWS")
+    set(flavours windows)
+  elseif(scope STREQUAL "MACOS")
+    set(flavours macos)
+  else()
+    message(FATAL_ERROR "vardek_add_sources: scope must be BOTH, WINDOWS or MACOS, not '${scope}'")
+  endif()
+  foreach(flavour IN LISTS flavours)
+    set_property(GLOBAL APPEND PROPERTY VARDEK_SOURCES_${flavour} ${files})
+  endforeach()
+endfunction()
+
+function(vardek_create_flavour_libraries)
+  foreach(flavour IN LISTS VARDEK_FLAVOURS)
+    get_property(sources GLOBAL PROPERTY VARDEK_SOURCES_${flavour})
+    if(sources)
+      add_library(vardek_${flavour} STATIC ${sources})
+      string(TOUPPER ${flavour} upper)
+      target_compile_definitions(vardek_${flavour} PUBLIC VARDEK_FLAVOUR_${upper}=1)
+      target_include_directories(vardek_${flavour} PUBLIC ${PROJECT_SOURCE_DIR})
+      target_link_libraries(vardek_${flavour} PUBLIC vardek_engine nlohmann_json::nlohmann_json)
+    endif()
+  endforeach()
+endfunction()
+
+# vardek_add_flavoured_test(name source...): one GoogleTest executable per flavour, name_windows and name_macos.
+function(vardek_add_flavoured_test name)
+  foreach(flavour IN LISTS VARDEK_FLAVOURS)
+    add_executable(${name}_${flavour} ${ARGN})
+    target_link_libraries(${name}_${flavour} PRIVATE vardek_${flavour} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}_${flavour} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# vardek_add_test(name source... LIBS lib...): one GoogleTest executable.
+function(vardek_add_test name)
+  cmake_parse_arguments(arg "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

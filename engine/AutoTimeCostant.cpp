@@ -1,0 +1,61 @@
+#include "engine/AutoTimeCostant.h"
+
+#include <cmath>
+
+namespace {
+// Squares below this (-30 dBFS) count as silence.
+constexpr double kQuietSquare = 0.001;
+constexpr double kAcceptance = 0.1;
+constexpr double kErrMultDecay = 0.99;
+}  // namespace
+
+void AutoTimeCostant::updateLevelStatistics(const double* const* channels, int numChannels, int numFrames) {
+    double rms = rmsVal;
+    double peak = peakVal;
+    const double coeff = crestCoeff;
+    for (int ch = 0; ch < numChannels; ++ch) {
+        const double* samples = channels[ch];
+        for (int i = 0; i < numFrames; ++i) {
+            const double s = samples[i] * samples[i];
+            // The 1e-6 floor of a square lies below the quiet bound, so a floored square always ends the pass.
+            // A non-finite sample counts as silence so it cannot poison the statistics.
+            if (!(s >= kQuietSquare) || !std::isfinite(s)) {
+                rmsVal = rms;
+                peakVal = peak;
+                return;
+            }
+            rms = rms + (s - rms) * coeff;
+            peak = peak + (s - peak) * coeff;
+            if (s > peak) peak = s;
+        }
+    }
+    rmsVal = rms;
+    peakVal = peak;
+    if (rmsVal > kQuietSquare || peakVal > kQuietSquare) validAudio = true;
+}
+
+double AutoTimeCostant::estimateAttack() {
+    if (rmsVal < kQuietSquare) return minTimeAttack;
+    const double cur = minTimeAttack + (maxTimeAttack - minTimeAttack) * rmsVal / peakVal;
+    curAttack = cur;
+    if (std::fabs(1.0 - lastAttack / cur) * lastAttackErrMult > kAcceptance) {
+        lastAttack = cur;
+        return cur;
+    }
+    lastAttackErrMult = lastAttackErrMult * kErrMultDecay;
+    return lastAttack;
+}
+
+double AutoTimeCostant::estimateRelease() {
+    if (rmsVal < kQuietSquare) return minTimeRelease;
+    const double r = minTimeRelease + (maxTimeRelease - minTimeRelease) * rmsVal / peakVal;
+    curRelease = r;
+    double candidate = r - curAttack;
+    if (candidate < minTimeRelease) candidate = minTimeRelease;
+    if (std::fabs(1.0 - lastRelease / candidate) * lastReleaseErrMult > kAcceptance) {
+        lastRelease = candidate;
+        return candidate;
+    }
+    lastReleaseErrMult = lastReleaseErrMult * kErrMultDecay;
+    return lastRelease;
+}
