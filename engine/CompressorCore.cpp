@@ -48,11 +48,29 @@ double follow(double value, double target, double attackCoeff, double releaseCoe
     return value < kFlushToZero ? 0.0 : value;
 }
 
-double meanOf(double* const* channels, int numChannels, int index) {
-    double sum = 0.0;
-    for (int c = 0; c < numChannels; ++c) sum += channels[c][index];
-    return sum / numChannels;
-}
+// The block's channels, with the count fixed at compile time for mono and stereo so the per-sample loops unroll.
+template <int FixedCount>  // 0: the count is known only at run time
+class ChannelSet {
+public:
+    ChannelSet(double* const* pointers, int runtimeCount) : pointers(pointers), runtimeCount(runtimeCount) {}
+
+    int count() const { return FixedCount > 0 ? FixedCount : runtimeCount; }
+
+    // Summed in channel order.
+    double mean(int i) const {
+        double sum = 0.0;
+        for (int c = 0; c < count(); ++c) sum += pointers[c][i];
+        return sum / count();
+    }
+
+    void scale(int i, double gain) const {
+        for (int c = 0; c < count(); ++c) pointers[c][i] *= gain;
+    }
+
+private:
+    double* const* pointers;
+    int runtimeCount;
+};
 
 }  // namespace
 
@@ -72,6 +90,8 @@ public:
           autoThreshold(core.autoThreshold),
           alternateGain(core.alternateGain),
           autoMakeup(core.autoMakeup),
+          // The margin dwarfs the rounding of exp and log for every threshold that exp can represent.
+          surelyBelowThreshold(core.autoThreshold ? 0.0 : std::exp(core.threshold - 1e-6)),
           attack(core.envelope.attackCoeff),
           release(core.envelope.releaseCoeff),
           secondAttack(core.secondEnvelope.attackCoeff),
@@ -103,7 +123,9 @@ public:
         if (x > detectorPeak) detectorPeak = x;
 
         const double t = autoThreshold ? crestThreshold() : threshold;
-        const double over = std::max(0.0, std::log(std::max(x, kDetectorFloor)) - t);
+        const double level = std::max(x, kDetectorFloor);
+        // Clearly below the threshold the logarithm would only give a negative excess: skip it.
+        const double over = level < surelyBelowThreshold ? 0.0 : std::max(0.0, std::log(level) - t);
         value = follow(value, over, attack, release);
         double h = value;
         if (dualRelease) {
@@ -152,6 +174,7 @@ private:
     const bool autoThreshold;
     const bool alternateGain;
     const bool autoMakeup;
+    const double surelyBelowThreshold;
     const double attack;
     const double release;
     const double secondAttack;
@@ -310,39 +333,49 @@ void CompressorCore::process(double** channels, int nFrames) {
     detectorPeak = 0.0;
 
     // keyBuffer is only as long as the block size; longer blocks run in pieces of that length.
-    GainComputer gain(*this);
     const int pieceLength = static_cast<int>(keyBuffer.size());
     double minGain = 1.0;
     for (int offset = 0; offset < frames; offset += pieceLength) {
         const int length = std::min(pieceLength, frames - offset);
-        minGain = std::min(minGain, processPiece(gain, channels, sidechainChannels, offset, length));
+        double pieceMin = 1.0;
+        if (channelCount == 1) {
+            pieceMin = processPiece<1>(channels, sidechainChannels, offset, length);
+        } else if (channelCount == 2) {
+            pieceMin = processPiece<2>(channels, sidechainChannels, offset, length);
+        } else {
+            pieceMin = processPiece<0>(channels, sidechainChannels, offset, length);
+        }
+        minGain = std::min(minGain, pieceMin);
     }
-    gain.storeBack();
     blockMinGain.store(minGain, std::memory_order_relaxed);
 }
 
-double CompressorCore::processPiece(GainComputer& gain, double** channels, double* const* sidechainChannels,
-                                    int offset, int length) {
-    const int n = numChannels;
+template <int FixedCount>
+double CompressorCore::processPiece(double** channels, double* const* sidechainChannels, int offset, int length) {
+    // A local gain computer keeps the running state in registers for the whole piece.
+    GainComputer gain(*this);
+    const ChannelSet<FixedCount> audio(channels, numChannels);
     double* key = keyBuffer.data();
     double minGain = 1.0;
     if (!feedbackDetection) {
         for (int i = 0; i < length; ++i) {
-            key[i] = meanOf(channels, n, offset + i);
+            key[i] = audio.mean(offset + i);
             const double g = gain.computeGain(std::fabs(key[i]));
             minGain = std::min(g, minGain);
-            for (int c = 0; c < n; ++c) channels[c][offset + i] *= g;
+            audio.scale(offset + i, g);
         }
-        return minGain;
+    } else {
+        // The detector hears the previous piece's output at the same index: a delay of one block.
+        const ChannelSet<FixedCount> sidechainAudio(sidechainChannels, numChannels);
+        for (int i = 0; i < length; ++i) {
+            if (sidechainChannels != nullptr) key[i] = sidechainAudio.mean(offset + i);
+            const double g = gain.computeGain(std::fabs(key[i]));
+            minGain = std::min(g, minGain);
+            audio.scale(offset + i, g);
+            if (!useSidechain) key[i] = audio.mean(offset + i);
+        }
     }
-    // The detector hears the previous piece's output at the same index: a delay of one block.
-    for (int i = 0; i < length; ++i) {
-        if (sidechainChannels != nullptr) key[i] = meanOf(sidechainChannels, n, offset + i);
-        const double g = gain.computeGain(std::fabs(key[i]));
-        minGain = std::min(g, minGain);
-        for (int c = 0; c < n; ++c) channels[c][offset + i] *= g;
-        if (!useSidechain) key[i] = meanOf(channels, n, offset + i);
-    }
+    gain.storeBack();
     return minGain;
 }
 

@@ -96,8 +96,8 @@ private:
 
     void updateCoefficients();
     // Returns the piece's smallest gain.
-    double processPiece(GainComputer& gain, double** channels, double* const* sidechainChannels, int offset,
-                        int length);
+    template <int FixedChannelCount>
+    double processPiece(double** channels, double* const* sidechainChannels, int offset, int length);
     void emptyRmsWindow();
 
     double makeupState = 0.0;
