@@ -205,11 +205,12 @@ private:
     void setAutoFlag(std::atomic<bool>& flag, Parameter parameter, bool on);
     void clearStatistics();
     void publishDefaults();
+    void publishProgress(double progress) { convergenceProgress.store(progress); }
     void applyStable(Parameter parameter, double value, double low, double high, double& smoothed,
                      std::atomic<double>& published);
-    void publishProgress(double progress) { convergenceProgress.store(progress); }
-    bool testTimeParameter(Parameter parameter, bool automatic, double low, double high, double value);
-    bool testLevelParameter(Parameter parameter, bool automatic, double low, double high, double value,
+    bool isStable(Parameter parameter, double value) const;
+    void testTimeParameter(Parameter parameter, bool automatic, double low, double high, double value);
+    void testLevelParameter(Parameter parameter, bool automatic, double low, double high, double value,
                             std::vector<double>& history, HistorySlot slot, double& smoothed,
                             std::atomic<double>& published);
     bool updateHistory(std::vector<double>& history, HistorySlot slot, double value);

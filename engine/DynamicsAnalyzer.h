@@ -77,6 +77,8 @@ private:
     static constexpr int kRingCount = 2;
 
     void updateProposal();
+    // Reduction and ratio from the crest factor; the threshold from the levels, or the given one without reduction.
+    void propose(double thresholdWithoutReduction);
     void measureWindow(int numChannels);
 
     std::vector<std::vector<double>> ringBuffers;
