@@ -32,6 +32,11 @@ struct AutoSetCompressorTestAccess {
     static std::atomic<double>& publishedThreshold(Model& m) { return m.recommendedThreshold; }
     static std::atomic<double>& publishedRatio(Model& m) { return m.recommendedRatio; }
     static std::atomic<double>& publishedAttack(Model& m) { return m.recommendedAttack; }
+    static std::atomic<double>& published(Model& m, Model::Parameter p) {
+        std::atomic<double>* values[] = {&m.recommendedAttack, &m.recommendedRelease, &m.recommendedThreshold,
+                                         &m.recommendedRatio, &m.recommendedKnee, &m.recommendedMakeup};
+        return *values[p];
+    }
     static bool updateHistory(Model& m, double value) {
         return m.updateHistory(m.thresholdHistory, Model::kThresholdHistory, value);
     }
