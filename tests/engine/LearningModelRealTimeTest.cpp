@@ -1,45 +1,14 @@
-// The learning model's audio path must never allocate. This executable replaces the global allocation functions
-// with counting ones, so it is kept apart from the other engine tests.
+// The learning model's audio path must never allocate.
 
 #include "engine/AutoSetCompressor.h"
 
+#include "tests/engine/AllocationCounter.h"
 #include "tests/engine/CharacterModels.h"
 #include "tests/engine/SignalFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <limits>
-#include <new>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load()) allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        allocations.store(0);
-        counting.store(true);
-    }
-    ~AllocationCounter() { counting.store(false); }
-    long count() const { return allocations.load(); }
-};
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -74,7 +43,7 @@ TEST(LearningModelRealTime, AudioPathNeverAllocates) {
             model->getConvergenceProgress();
         }
     }
-    EXPECT_EQ(counter.count(), 0) << "over " << blockCount << " blocks";
+    EXPECT_EQ(counter.count(), 0u) << "over " << blockCount << " blocks";
     for (auto& model : models) EXPECT_TRUE(model->hasValidAudio());
 }
 
@@ -86,7 +55,7 @@ TEST(LearningModelRealTime, NonFiniteAndEmptyBlocksDoNotAllocate) {
     model->processBlock(channels, 512, 2);
     model->processBlock(channels, 0, 2);
     model->processBlock(nullptr, 512, 0);
-    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
@@ -99,7 +68,7 @@ TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
     model->reset();
     model->setSampleRateAndBlockSize(44100.0, 512);
     model->setState(snapshot);
-    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 }  // namespace
