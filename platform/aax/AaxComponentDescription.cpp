@@ -14,9 +14,6 @@ AAX_Result DescribeAaxComponent(AAX_IEffectDescriptor& effect, const AaxSetupInf
         err |= component->AddMIDINode(AaxMidiNodeKind::Output, setup.midiOutputNodeName.c_str(),
                                       setup.midiOutputChannelMask);
     }
-    for (const AaxAuxOutputStem& stem : setup.auxOutputStems) {
-        err |= component->AddAuxOutputStem(stem.name.c_str(), stem.format);
-    }
 
     AAX_IPropertyMap* properties = component->NewPropertyMap();
     if (properties == nullptr) return err | AAX_ERROR_NULL_OBJECT;

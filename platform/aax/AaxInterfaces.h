@@ -36,7 +36,6 @@ class AAX_IComponentDescriptor {
 public:
     virtual AAX_IPropertyMap* NewPropertyMap() = 0;
     virtual AAX_Result AddMIDINode(AaxMidiNodeKind kind, const char* name, uint32_t channelMask) = 0;
-    virtual AAX_Result AddAuxOutputStem(const char* name, AAX_EStemFormat format) = 0;
     // Completes the component with the properties that identify it.
     virtual AAX_Result AddProcessProc(AAX_IPropertyMap* properties) = 0;
 

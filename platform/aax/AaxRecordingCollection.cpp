@@ -20,7 +20,6 @@ const char* callName(AaxRecordingCollection::Call call) {
         case Call::NewPropertyMap: return "NewPropertyMap";
         case Call::AddProperty: return "AddProperty";
         case Call::AddMIDINode: return "AddMIDINode";
-        case Call::AddAuxOutputStem: return "AddAuxOutputStem";
         case Call::AddProcessProc: return "AddProcessProc";
     }
     return "?";
@@ -140,13 +139,6 @@ AAX_Result AaxRecordingCollection::Component::AddMIDINode(AaxMidiNodeKind kind, 
     if (const AAX_Result result = owner_.answer(Call::AddMIDINode, text(name))) return result;
     if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
     midiNodes_.push_back({kind, name, channelMask});
-    return AAX_SUCCESS;
-}
-
-AAX_Result AaxRecordingCollection::Component::AddAuxOutputStem(const char* name, AAX_EStemFormat format) {
-    if (const AAX_Result result = owner_.answer(Call::AddAuxOutputStem, text(name))) return result;
-    if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
-    auxOutputStems_.push_back({name, format});
     return AAX_SUCCESS;
 }
 

@@ -26,7 +26,6 @@ public:
         NewPropertyMap,
         AddProperty,
         AddMIDINode,
-        AddAuxOutputStem,
         AddProcessProc,
     };
 
@@ -52,20 +51,13 @@ public:
         uint32_t channelMask;
     };
 
-    struct AuxOutputStem {
-        std::string name;
-        AAX_EStemFormat format;
-    };
-
     class Component : public AAX_IComponentDescriptor {
     public:
         AAX_IPropertyMap* NewPropertyMap() override;
         AAX_Result AddMIDINode(AaxMidiNodeKind kind, const char* name, uint32_t channelMask) override;
-        AAX_Result AddAuxOutputStem(const char* name, AAX_EStemFormat format) override;
         AAX_Result AddProcessProc(AAX_IPropertyMap* properties) override;
 
         const std::vector<MidiNode>& midiNodes() const { return midiNodes_; }
-        const std::vector<AuxOutputStem>& auxOutputStems() const { return auxOutputStems_; }
         // The properties the component was completed with; null until then.
         const PropertyMap* processProperties() const { return processProperties_; }
 
@@ -75,7 +67,6 @@ public:
         AaxRecordingCollection& owner_;
         std::vector<std::unique_ptr<PropertyMap>> propertyMaps_;
         std::vector<MidiNode> midiNodes_;
-        std::vector<AuxOutputStem> auxOutputStems_;
         const PropertyMap* processProperties_ = nullptr;
     };
 

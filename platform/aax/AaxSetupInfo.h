@@ -4,19 +4,12 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-struct AaxAuxOutputStem {
-    std::string name;
-    AAX_EStemFormat format = AAX_eStemFormat_None;
-};
 
 // What one processing configuration is registered with. The defaults are a plain mono effect that asks the host
 // for nothing: no MIDI, no transport, no bypass, no extra outputs.
 struct AaxSetupInfo {
     AAX_EStemFormat inputStemFormat = AAX_eStemFormat_Mono;
     AAX_EStemFormat outputStemFormat = AAX_eStemFormat_Mono;
-    std::vector<AaxAuxOutputStem> auxOutputStems;
     AAX_CTypeID manufacturerID = 0;
     AAX_CTypeID productID = 0;
     AAX_CTypeID pluginIDNative = 0;

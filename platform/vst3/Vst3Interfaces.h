@@ -24,8 +24,7 @@ public:
     virtual tresult setupProcessing(double sampleRate, int32_t maxSamplesPerBlock) = 0;
     virtual tresult setProcessing(bool state) = 0;
     // Planar 64-bit samples, as many input as output channels.
-    virtual tresult process(const double* const* inputs, double* const* outputs, int32_t numChannels,
-                            int32_t numSamples) = 0;
+    virtual tresult process(double** inputs, double** outputs, int32_t numChannels, int32_t numSamples) = 0;
 
 protected:
     ~IAudioProcessor() = default;
