@@ -33,14 +33,14 @@ void AaxRecordingCollection::failCall(Call call, AAX_Result result, int occurren
     failures_.push_back({call, result, occurrence});
 }
 
-AAX_Result AaxRecordingCollection::answer(Call call, const std::string& arguments) {
+std::optional<AAX_Result> AaxRecordingCollection::failure(Call call, const std::string& arguments) {
     const int occurrence = ++callCounts_[call];
-    AAX_Result result = AAX_SUCCESS;
+    std::optional<AAX_Result> result;
     for (const FailureRule& rule : failures_) {
         if (rule.call == call && (rule.occurrence == 0 || rule.occurrence == occurrence)) result = rule.result;
     }
     std::string line = std::string(callName(call)) + "(" + arguments + ")";
-    if (result != AAX_SUCCESS) line += " -> " + std::to_string(result);
+    if (result) line += " -> failed " + std::to_string(*result);
     callLog_.push_back(std::move(line));
     return result;
 }
@@ -62,13 +62,13 @@ const AaxRecordingCollection::Component* AaxRecordingCollection::findComponent(
 }
 
 AAX_IEffectDescriptor* AaxRecordingCollection::NewDescriptor() {
-    if (answer(Call::NewDescriptor, "") != AAX_SUCCESS) return nullptr;
+    if (failure(Call::NewDescriptor, "")) return nullptr;
     descriptors_.push_back(std::unique_ptr<Descriptor>(new Descriptor(*this)));
     return descriptors_.back().get();
 }
 
 AAX_Result AaxRecordingCollection::AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor) {
-    if (const AAX_Result result = answer(Call::AddEffect, text(effectID))) return result;
+    if (const auto failed = failure(Call::AddEffect, text(effectID))) return *failed;
     const Descriptor* known = findDescriptor(descriptor);
     if (effectID == nullptr || known == nullptr) return AAX_ERROR_NULL_OBJECT;
     effects_.push_back({effectID, known});
@@ -76,46 +76,46 @@ AAX_Result AaxRecordingCollection::AddEffect(const char* effectID, AAX_IEffectDe
 }
 
 AAX_Result AaxRecordingCollection::AddPackageName(const char* name) {
-    if (const AAX_Result result = answer(Call::AddPackageName, text(name))) return result;
+    if (const auto failed = failure(Call::AddPackageName, text(name))) return *failed;
     if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
     packageNames_.emplace_back(name);
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::SetManufacturerName(const char* name) {
-    if (const AAX_Result result = answer(Call::SetManufacturerName, text(name))) return result;
+    if (const auto failed = failure(Call::SetManufacturerName, text(name))) return *failed;
     if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
     manufacturerName_ = name;
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::SetPackageVersion(uint32_t version) {
-    if (const AAX_Result result = answer(Call::SetPackageVersion, std::to_string(version))) return result;
+    if (const auto failed = failure(Call::SetPackageVersion, std::to_string(version))) return *failed;
     packageVersion_ = version;
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::Descriptor::AddName(const char* name) {
-    if (const AAX_Result result = owner_.answer(Call::AddName, text(name))) return result;
+    if (const auto failed = owner_.failure(Call::AddName, text(name))) return *failed;
     if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
     names_.emplace_back(name);
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::Descriptor::AddCategory(uint32_t category) {
-    if (const AAX_Result result = owner_.answer(Call::AddCategory, std::to_string(category))) return result;
+    if (const auto failed = owner_.failure(Call::AddCategory, std::to_string(category))) return *failed;
     categories_.push_back(category);
     return AAX_SUCCESS;
 }
 
 AAX_IComponentDescriptor* AaxRecordingCollection::Descriptor::NewComponentDescriptor() {
-    if (owner_.answer(Call::NewComponentDescriptor, "") != AAX_SUCCESS) return nullptr;
+    if (owner_.failure(Call::NewComponentDescriptor, "")) return nullptr;
     made_.push_back(std::unique_ptr<Component>(new Component(owner_)));
     return made_.back().get();
 }
 
 AAX_Result AaxRecordingCollection::Descriptor::AddComponent(AAX_IComponentDescriptor* component) {
-    if (const AAX_Result result = owner_.answer(Call::AddComponent, "")) return result;
+    if (const auto failed = owner_.failure(Call::AddComponent, "")) return *failed;
     const Component* known = owner_.findComponent(*this, component);
     if (known == nullptr) return AAX_ERROR_NULL_OBJECT;
     components_.push_back(known);
@@ -123,27 +123,27 @@ AAX_Result AaxRecordingCollection::Descriptor::AddComponent(AAX_IComponentDescri
 }
 
 AAX_Result AaxRecordingCollection::Descriptor::AddProcedure(AAX_CProcPtrID id, AAX_Procedure procedure) {
-    if (const AAX_Result result = owner_.answer(Call::AddProcedure, std::to_string(id))) return result;
+    if (const auto failed = owner_.failure(Call::AddProcedure, std::to_string(id))) return *failed;
     procedures_.insert_or_assign(id, procedure);
     return AAX_SUCCESS;
 }
 
 AAX_IPropertyMap* AaxRecordingCollection::Component::NewPropertyMap() {
-    if (owner_.answer(Call::NewPropertyMap, "") != AAX_SUCCESS) return nullptr;
+    if (owner_.failure(Call::NewPropertyMap, "")) return nullptr;
     propertyMaps_.push_back(std::unique_ptr<PropertyMap>(new PropertyMap(owner_)));
     return propertyMaps_.back().get();
 }
 
 AAX_Result AaxRecordingCollection::Component::AddMIDINode(AaxMidiNodeKind kind, const char* name,
                                                           uint32_t channelMask) {
-    if (const AAX_Result result = owner_.answer(Call::AddMIDINode, text(name))) return result;
+    if (const auto failed = owner_.failure(Call::AddMIDINode, text(name))) return *failed;
     if (name == nullptr) return AAX_ERROR_NULL_OBJECT;
     midiNodes_.push_back({kind, name, channelMask});
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::Component::AddProcessProc(AAX_IPropertyMap* properties) {
-    if (const AAX_Result result = owner_.answer(Call::AddProcessProc, "")) return result;
+    if (const auto failed = owner_.failure(Call::AddProcessProc, "")) return *failed;
     const auto known = std::find_if(propertyMaps_.begin(), propertyMaps_.end(),
                                     [&](const auto& map) { return map.get() == properties; });
     if (known == propertyMaps_.end()) return AAX_ERROR_NULL_OBJECT;
@@ -153,7 +153,7 @@ AAX_Result AaxRecordingCollection::Component::AddProcessProc(AAX_IPropertyMap* p
 
 AAX_Result AaxRecordingCollection::PropertyMap::AddProperty(AAX_EProperty property, AAX_CPropertyValue value) {
     const std::string arguments = std::to_string(property) + ", " + std::to_string(value);
-    if (const AAX_Result result = owner_.answer(Call::AddProperty, arguments)) return result;
+    if (const auto failed = owner_.failure(Call::AddProperty, arguments)) return *failed;
     properties_.insert_or_assign(property, value);
     return AAX_SUCCESS;
 }

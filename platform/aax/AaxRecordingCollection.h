@@ -30,7 +30,7 @@ public:
     };
 
     // Makes the given call fail with `result`: only its n-th occurrence (counted from 1) or, with 0, every one. A
-    // failing New... call returns null. A failed call changes nothing but is logged.
+    // failing New... call returns null whatever the result. A failed call changes nothing but is logged.
     void failCall(Call call, AAX_Result result, int occurrence = 0);
 
     class PropertyMap : public AAX_IPropertyMap {
@@ -111,7 +111,7 @@ public:
     const std::optional<std::string>& manufacturerName() const { return manufacturerName_; }
     const std::optional<uint32_t>& packageVersion() const { return packageVersion_; }
     std::size_t descriptorsMade() const { return descriptors_.size(); }
-    // Every call in order, "Name(arguments)", with " -> result" when it was made to fail.
+    // Every call in order, "Name(arguments)", with " -> failed result" when it was made to fail.
     const std::vector<std::string>& callLog() const { return callLog_; }
 
 private:
@@ -121,8 +121,8 @@ private:
         int occurrence;
     };
 
-    // Logs the call and returns the result it is to give.
-    AAX_Result answer(Call call, const std::string& description);
+    // Logs the call; the result it is to give when it is made to fail.
+    std::optional<AAX_Result> failure(Call call, const std::string& arguments);
     const Descriptor* findDescriptor(const AAX_IEffectDescriptor* descriptor) const;
     const Component* findComponent(const Descriptor& descriptor, const AAX_IComponentDescriptor* component) const;
 

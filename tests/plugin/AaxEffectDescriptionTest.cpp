@@ -142,7 +142,7 @@ TEST(AaxEffectDescription, SetupRecordCarriesIdentityAndAsksForNoMidi) {
 TEST(AaxEffectDescription, MissingDescriptorRegistersNothing) {
     Scan scan({{Call::NewDescriptor, 0, 0}});
     EXPECT_EQ(scan.result, -20004);
-    EXPECT_EQ(scan.collection.callLog(), std::vector<std::string>{"NewDescriptor() -> 0"});
+    EXPECT_EQ(scan.collection.callLog(), std::vector<std::string>{"NewDescriptor() -> failed 0"});
     EXPECT_TRUE(scan.collection.effects().empty());
     EXPECT_TRUE(scan.collection.packageNames().empty());
     EXPECT_FALSE(scan.collection.manufacturerName());
@@ -254,11 +254,15 @@ TEST(AaxEffectDescription, FailedConstructionGivesNoInstanceAndLeavesNothingBehi
     delete counted;
     ASSERT_GT(total, 3);
     const long before = AllocationProbe::LiveTrackedBlocks();
-    // The instance itself, early and late in construction, and the host's parameter object last of all.
-    for (long failAt : {1L, 2L, total / 2, total - 1, total}) {
+    // The instance itself, the first allocation inside its construction, and the host's parameter object last of
+    // all. (Points deeper in are not chosen: the JSON library allocates inside destructors, where a failure ends
+    // the program, whoever calls it.)
+    for (long failAt : {1L, 2L, total}) {
         AAX_IEffectParameters* parameters = reinterpret_cast<AAX_IEffectParameters*>(1);
         {
-            AllocationProbe::Watch watch({failAt});
+            AllocationProbe::Plan plan;
+            plan.failAt = failAt;
+            AllocationProbe::Watch watch(std::move(plan));
             parameters = CreateAaxEffectParameters();
         }
         EXPECT_EQ(parameters, nullptr) << "failing allocation " << failAt << " of " << total;
