@@ -1,0 +1,22 @@
+// How the macOS editor's web view takes scripts and sizes: every script through the page-script queue, which holds
+// them until a page has announced itself; sizes in points, unscaled.
+#include "platform/framework/WebViewEditorDelegate.h"
+
+void WebViewEditorDelegate::DeliverScript(const std::string& script) { EvaluateScriptWhenReady(script); }
+
+void WebViewEditorDelegate::MarkPageReady()
+{
+    std::lock_guard<std::mutex> lock(pendingScriptsLock);
+    pageReady = true;
+}
+
+void WebViewEditorDelegate::ReleaseHeldScripts() { FlushPendingScripts(); }
+
+void WebViewEditorDelegate::ResizeEditorFromPage(int width, int height)
+{
+    mEditorViewFrame = {0, 0, width, height};
+    if (mWebView) {
+        mWebView->SetWebViewBounds(0, 0, width, height);
+    }
+    EditorResize(width, height, true);
+}
