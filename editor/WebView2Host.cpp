@@ -14,7 +14,7 @@ const char16_t* const kWebView2DocumentScripts[4] = {
     u"'A': e.altKey, 'isUp': true}); }});",
 };
 
-HRESULT IWebViewImpl::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Controller> controller) {
+HRESULT WebView2Host::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Controller> controller) {
     if (controller) {
         controller_ = std::move(controller);
         coreWebView_ = controller_->get_CoreWebView2();
@@ -47,7 +47,7 @@ HRESULT IWebViewImpl::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Con
     return S_OK;
 }
 
-void IWebViewImpl::registerEventHandlers() {
+void WebView2Host::registerEventHandlers() {
     webMessageReceivedToken_ = coreWebView_->add_WebMessageReceived(
         [this](webview2::CoreWebView2* sender, webview2::WebMessageReceivedEventArgs* args) {
             return OnWebMessageReceived(sender, args);
@@ -87,7 +87,7 @@ void IWebViewImpl::registerEventHandlers() {
     }
 }
 
-HRESULT IWebViewImpl::OnWebMessageReceived(webview2::CoreWebView2*, webview2::WebMessageReceivedEventArgs* args) {
+HRESULT WebView2Host::OnWebMessageReceived(webview2::CoreWebView2*, webview2::WebMessageReceivedEventArgs* args) {
     char16_t* json = nullptr;
     args->get_WebMessageAsJson(&json);
     const std::string text = json ? WideCharToUtf8(json) : std::string();
@@ -100,10 +100,10 @@ HRESULT IWebViewImpl::OnWebMessageReceived(webview2::CoreWebView2*, webview2::We
     return S_OK;
 }
 
-void IWebViewImpl::LoadHTML(const char* html) {
+void WebView2Host::LoadHTML(const char* html) {
     if (coreWebView_) coreWebView_->NavigateToString(Utf8ToWideChar(html));
 }
 
-void IWebViewImpl::EvaluateJavaScript(const std::string& script) {
+void WebView2Host::EvaluateJavaScript(const std::string& script) {
     if (coreWebView_) coreWebView_->ExecuteScript(Utf8ToWideChar(script));
 }

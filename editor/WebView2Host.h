@@ -13,9 +13,9 @@ extern const char16_t* const kWebView2DocumentScripts[4];
 // The Windows web-view host of one open editor: sets up the WebView2 controller it is given, passes page messages
 // on (turning the page's "kp32" into a space-bar key-down for the host window), and loads and runs what the editor
 // sends. Lives as long as the web view; its handlers refer to it.
-class IWebViewImpl {
+class WebView2Host {
 public:
-    IWebViewImpl(WebViewOwner& owner, HWND parentWindow, webview2::Rect bounds)
+    WebView2Host(WebViewOwner& owner, HWND parentWindow, webview2::Rect bounds)
         : owner_(owner), parentWindow_(parentWindow), bounds_(bounds) {}
 
     HRESULT OnControllerCreated(HRESULT result, std::shared_ptr<webview2::Controller> controller);

@@ -13,20 +13,20 @@ std::string joinedBy(std::initializer_list<std::pair<const char*, int>> piecesAn
 // Forwards to the host; the web view and its content controller hold these, the host owns them.
 class HostScriptMessageHandler : public webkit::ScriptMessageHandler {
 public:
-    explicit HostScriptMessageHandler(IWebViewImpl& host) : host_(host) {}
+    explicit HostScriptMessageHandler(WebKitHost& host) : host_(host) {}
     void didReceiveScriptMessage(const webkit::ScriptMessage& message) override { host_.OnScriptMessage(message); }
 
 private:
-    IWebViewImpl& host_;
+    WebKitHost& host_;
 };
 
 class HostNavigationDelegate : public webkit::NavigationDelegate {
 public:
-    explicit HostNavigationDelegate(IWebViewImpl& host) : host_(host) {}
+    explicit HostNavigationDelegate(WebKitHost& host) : host_(host) {}
     void didFinishNavigation() override { host_.OnNavigationFinished(); }
 
 private:
-    IWebViewImpl& host_;
+    WebKitHost& host_;
 };
 
 class HostUIDelegate : public webkit::UIDelegate {};
@@ -50,7 +50,7 @@ const webkit::UserScript kWebKitUserScripts[3] = {
      webkit::UserScriptInjectionTime::AtDocumentStart, true},
 };
 
-std::shared_ptr<webkit::WebView> IWebViewImpl::OpenWebView(float x, float y, float width, float height) {
+std::shared_ptr<webkit::WebView> WebKitHost::OpenWebView(float x, float y, float width, float height) {
     auto configuration = std::make_shared<webkit::WebViewConfiguration>();
     auto preferences = std::make_shared<webkit::Preferences>();
     auto contentController = std::make_shared<webkit::UserContentController>();
@@ -84,21 +84,21 @@ std::shared_ptr<webkit::WebView> IWebViewImpl::OpenWebView(float x, float y, flo
     return webView;
 }
 
-void IWebViewImpl::LoadHTML(const char* html) {
+void WebKitHost::LoadHTML(const char* html) {
     if (webView_) webView_->loadHTMLString(html, std::nullopt);
 }
 
-void IWebViewImpl::EvaluateJavaScript(const std::string& script) {
+void WebKitHost::EvaluateJavaScript(const std::string& script) {
     if (webView_ && !webView_->isLoading()) webView_->evaluateJavaScript(script);
 }
 
-void IWebViewImpl::OnScriptMessage(const webkit::ScriptMessage& message) {
+void WebKitHost::OnScriptMessage(const webkit::ScriptMessage& message) {
     if (message.name != "callback") return;
     // Serialising anything but an object or array of plain values would raise inside the host.
     if (!webkit::IsValidJSONObject(message.body)) return;
     owner_.OnMessageFromWebView(webkit::DataWithJSONObject(message.body, webkit::kJSONWritingPrettyPrinted));
 }
 
-void IWebViewImpl::OnNavigationFinished() {
+void WebKitHost::OnNavigationFinished() {
     std::cout << "didFinishNavigation called - waiting for JSREADY message from JavaScript" << std::endl;
 }

@@ -13,9 +13,9 @@ extern const webkit::UserScript kWebKitUserScripts[3];
 // The macOS web-view host of one open editor: creates and configures the web view, passes the page's messages to
 // the owner, and loads and runs what the editor sends. The end of a navigation is only logged: the page announces
 // itself with "JSREADY" once its load event has passed.
-class IWebViewImpl {
+class WebKitHost {
 public:
-    explicit IWebViewImpl(WebViewOwner& owner) : owner_(owner) {}
+    explicit WebKitHost(WebViewOwner& owner) : owner_(owner) {}
 
     std::shared_ptr<webkit::WebView> OpenWebView(float x, float y, float width, float height);
     void LoadHTML(const char* html);

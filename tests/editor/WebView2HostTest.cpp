@@ -38,7 +38,7 @@ public:
     std::vector<std::string> messages;
 };
 
-class WebView2Host : public ::testing::Test {
+class WebView2HostTest : public ::testing::Test {
 protected:
     void SetUp() override { win32::ResetRecorder(); }
 
@@ -56,12 +56,12 @@ protected:
 
     std::shared_ptr<webview2::CallLog> log = std::make_shared<webview2::CallLog>();
     RecordingOwner owner{log};
-    IWebViewImpl host{owner, kParentWindow, kBounds};
+    WebView2Host host{owner, kParentWindow, kBounds};
     std::shared_ptr<webview2::CoreWebView2> core;
     std::shared_ptr<webview2::Controller> controller;
 };
 
-TEST_F(WebView2Host, ControllerSetUpRunsInOrderAndHandsOverToThePageLoaderLast) {
+TEST_F(WebView2HostTest, ControllerSetUpRunsInOrderAndHandsOverToThePageLoaderLast) {
     core = std::make_shared<webview2::CoreWebView2>(log, true);
     controller = std::make_shared<webview2::Controller>(log, core);
     EXPECT_EQ(host.OnControllerCreated(E_FAIL, controller), S_OK);  // the result code is never examined
@@ -88,7 +88,7 @@ TEST_F(WebView2Host, ControllerSetUpRunsInOrderAndHandsOverToThePageLoaderLast) 
     EXPECT_FALSE(controller->defaultBackgroundColor().has_value());  // opaque: the default background stays
 }
 
-TEST_F(WebView2Host, InjectedScriptsAreExactlyThePageSendFunctionAndTheThreeKeyScripts) {
+TEST_F(WebView2HostTest, InjectedScriptsAreExactlyThePageSendFunctionAndTheThreeKeyScripts) {
     open();
     EXPECT_THAT(core->documentScripts(),
                 ElementsAre(u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};",
@@ -102,7 +102,7 @@ TEST_F(WebView2Host, InjectedScriptsAreExactlyThePageSendFunctionAndTheThreeKeyS
                             u"e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': true}); }});"));
 }
 
-TEST_F(WebView2Host, DeveloperFlagOpensContextMenusAndToolsAndATransparentViewGetsAClearBackground) {
+TEST_F(WebView2HostTest, DeveloperFlagOpensContextMenusAndToolsAndATransparentViewGetsAClearBackground) {
     owner.devTools = true;
     owner.opaque = false;
     core = std::make_shared<webview2::CoreWebView2>(log, true);
@@ -116,7 +116,7 @@ TEST_F(WebView2Host, DeveloperFlagOpensContextMenusAndToolsAndATransparentViewGe
     EXPECT_EQ(color.A | color.R | color.G | color.B, 0);
 }
 
-TEST_F(WebView2Host, OlderInterfaceRevisionsSkipTheirStepsAndNothingElse) {
+TEST_F(WebView2HostTest, OlderInterfaceRevisionsSkipTheirStepsAndNothingElse) {
     owner.opaque = false;
     core = std::make_shared<webview2::CoreWebView2>(log, false);
     controller = std::make_shared<webview2::Controller>(log, core, false);
@@ -126,7 +126,7 @@ TEST_F(WebView2Host, OlderInterfaceRevisionsSkipTheirStepsAndNothingElse) {
     EXPECT_EQ(log->back(), "owner.OnWebViewReady");
 }
 
-TEST_F(WebView2Host, AFailedCreationSetsNothingUpAndLoadsNothing) {
+TEST_F(WebView2HostTest, AFailedCreationSetsNothingUpAndLoadsNothing) {
     EXPECT_EQ(host.OnControllerCreated(E_FAIL, nullptr), S_OK);
     controller = std::make_shared<webview2::Controller>(log, nullptr);
     EXPECT_EQ(host.OnControllerCreated(S_OK, controller), S_OK);
@@ -135,7 +135,7 @@ TEST_F(WebView2Host, AFailedCreationSetsNothingUpAndLoadsNothing) {
     EXPECT_THAT(*log, IsEmpty());
 }
 
-TEST_F(WebView2Host, OnlyTheExactKp32TextBecomesASpaceKeyDownForTheHostWindow) {
+TEST_F(WebView2HostTest, OnlyTheExactKp32TextBecomesASpaceKeyDownForTheHostWindow) {
     open();
     struct Case {
         std::u16string json;
@@ -168,7 +168,7 @@ TEST_F(WebView2Host, OnlyTheExactKp32TextBecomesASpaceKeyDownForTheHostWindow) {
     }
 }
 
-TEST_F(WebView2Host, PageMessagesArriveAsUtf8TextAndAnUnconvertibleOneAsEmptyText) {
+TEST_F(WebView2HostTest, PageMessagesArriveAsUtf8TextAndAnUnconvertibleOneAsEmptyText) {
     open();
     receive(u"{\"msg\":\"SAMFUI\",\"data\":\"Zm\u00f6\"}");
     receive(u"{\"msg\":\"\xD800\"}");  // a lone surrogate has no UTF-8 form
@@ -176,7 +176,7 @@ TEST_F(WebView2Host, PageMessagesArriveAsUtf8TextAndAnUnconvertibleOneAsEmptyTex
     EXPECT_EQ(win32::LiveTaskAllocations(), 0);
 }
 
-TEST_F(WebView2Host, NewWindowsAreAlwaysHandledAndOnlyWebAddressesGoToTheShellWhenOnline) {
+TEST_F(WebView2HostTest, NewWindowsAreAlwaysHandledAndOnlyWebAddressesGoToTheShellWhenOnline) {
     open();
     struct Case {
         std::u16string uri;
@@ -220,7 +220,7 @@ TEST_F(WebView2Host, NewWindowsAreAlwaysHandledAndOnlyWebAddressesGoToTheShellWh
     EXPECT_TRUE(args.handled());
 }
 
-TEST_F(WebView2Host, NavigationEventsReachTheOwnerAndDownloadsAreCancelled) {
+TEST_F(WebView2HostTest, NavigationEventsReachTheOwnerAndDownloadsAreCancelled) {
     open();
     webview2::NavigationCompletedEventArgs failed(false), succeeded(true);
     core->raise(failed);
@@ -242,7 +242,7 @@ TEST_F(WebView2Host, NavigationEventsReachTheOwnerAndDownloadsAreCancelled) {
     EXPECT_TRUE(download.cancelled());
 }
 
-TEST_F(WebView2Host, PageAndScriptsReachTheWebViewAsUtf16) {
+TEST_F(WebView2HostTest, PageAndScriptsReachTheWebViewAsUtf16) {
     open();
     host.LoadHTML("<title>Vardek Quibrel</title><p>d\xc3\xa9j\xc3\xa0</p>");
     host.LoadHTML("\xff broken");

@@ -1,4 +1,4 @@
-#include "mac/PageScriptQueue.h"
+#include "platform/framework/PageScriptQueue.h"
 
 #include "platform/webkit/MainThread.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+const PageScriptQueue::MainThread kMainThread{webkit::IsMainThread, webkit::DispatchAsyncOnMain};
 
 struct Evaluation {
     std::string script;
@@ -56,7 +58,7 @@ protected:
     }
 
     EvaluationRecorder recorder;
-    PageScriptQueue queue{recorder.evaluate()};
+    PageScriptQueue queue{recorder.evaluate(), kMainThread};
 };
 
 TEST_F(PageScripts, ScriptsWaitForTheAnnouncementAndThenFollowWhatItSendsFirst) {
@@ -91,7 +93,7 @@ TEST_F(PageScripts, AfterTheAnnouncementAnotherThreadsScriptIsEvaluatedOnTheMain
 TEST_F(PageScripts, AScriptHandedToTheMainThreadIsDroppedWhenTheQueueIsGoneFirst) {
     EvaluationRecorder shortLived;
     {
-        PageScriptQueue doomed{shortLived.evaluate()};
+        PageScriptQueue doomed{shortLived.evaluate(), kMainThread};
         doomed.SetPageReady();
         std::thread([&doomed] { doomed.EvaluateScriptWhenReady("SCVFD(108, 3.500000)"); }).join();
     }

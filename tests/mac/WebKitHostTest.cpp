@@ -32,15 +32,15 @@ public:
     std::size_t callsWhenReady = 0;
 };
 
-class WebKitHost : public ::testing::Test {
+class WebKitHostTest : public ::testing::Test {
 protected:
     void SetUp() override { webkit::ResetRecordedCalls(); }
 
     RecordingOwner owner;
-    IWebViewImpl host{owner};
+    WebKitHost host{owner};
 };
 
-TEST_F(WebKitHost, OpeningConfiguresTheViewInOrderAndHandsOverToThePageLoaderLast) {
+TEST_F(WebKitHostTest, OpeningConfiguresTheViewInOrderAndHandsOverToThePageLoaderLast) {
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     ASSERT_TRUE(webView);
     EXPECT_THAT(webkit::RecordedCalls(), ElementsAre("Configuration.setUserContentController",
@@ -63,7 +63,7 @@ TEST_F(WebKitHost, OpeningConfiguresTheViewInOrderAndHandsOverToThePageLoaderLas
     EXPECT_FALSE(webView->value("drawsBackground").has_value());
 }
 
-TEST_F(WebKitHost, DeveloperFlagAndTransparencyAddTheirTwoSettings) {
+TEST_F(WebKitHostTest, DeveloperFlagAndTransparencyAddTheirTwoSettings) {
     owner.devTools = true;
     owner.opaque = false;
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
@@ -71,7 +71,7 @@ TEST_F(WebKitHost, DeveloperFlagAndTransparencyAddTheirTwoSettings) {
     EXPECT_EQ(webView->value("drawsBackground"), false);
 }
 
-TEST_F(WebKitHost, InjectedScriptsAreExactWithTheirTimesAndMainFrameOnly) {
+TEST_F(WebKitHostTest, InjectedScriptsAreExactWithTheirTimesAndMainFrameOnly) {
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     const auto& scripts = webView->configuration()->userContentController()->userScripts();
     ASSERT_EQ(scripts.size(), 3u);
@@ -94,7 +94,7 @@ TEST_F(WebKitHost, InjectedScriptsAreExactWithTheirTimesAndMainFrameOnly) {
     for (const auto& script : scripts) EXPECT_TRUE(script.forMainFrameOnly);
 }
 
-TEST_F(WebKitHost, PageIsLoadedAsAStringWithoutBaseAddress) {
+TEST_F(WebKitHostTest, PageIsLoadedAsAStringWithoutBaseAddress) {
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     webkit::ResetRecordedCalls();
     host.LoadHTML("<p>d\xc3\xa9j\xc3\xa0</p>");
@@ -102,7 +102,7 @@ TEST_F(WebKitHost, PageIsLoadedAsAStringWithoutBaseAddress) {
     EXPECT_THAT(webView->loadedHTML(), ElementsAre("<p>d\xc3\xa9j\xc3\xa0</p>"));
 }
 
-TEST_F(WebKitHost, ScriptsAreDroppedWithoutAWebViewAndWhileAPageLoads) {
+TEST_F(WebKitHostTest, ScriptsAreDroppedWithoutAWebViewAndWhileAPageLoads) {
     host.EvaluateJavaScript("SCVFD(101, -120.000000)");  // no web view yet
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     webView->setLoading(true);
@@ -113,7 +113,7 @@ TEST_F(WebKitHost, ScriptsAreDroppedWithoutAWebViewAndWhileAPageLoads) {
     EXPECT_EQ(webView->evaluatedScripts()[0].script, "SCVFD(103, -120.000000)");
 }
 
-TEST_F(WebKitHost, CallbackMessagesReachTheOwnerAsJsonAndBodiesWithoutAJsonFormAreIgnored) {
+TEST_F(WebKitHostTest, CallbackMessagesReachTheOwnerAsJsonAndBodiesWithoutAJsonFormAreIgnored) {
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     auto& controller = *webView->configuration()->userContentController();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -153,7 +153,7 @@ TEST_F(WebKitHost, CallbackMessagesReachTheOwnerAsJsonAndBodiesWithoutAJsonFormA
     }
 }
 
-TEST_F(WebKitHost, EndOfNavigationOnlyPrintsItsLine) {
+TEST_F(WebKitHostTest, EndOfNavigationOnlyPrintsItsLine) {
     const auto webView = host.OpenWebView(0.f, 0.f, 800.f, 470.f);
     ::testing::internal::CaptureStdout();
     webView->navigationDelegate()->didFinishNavigation();

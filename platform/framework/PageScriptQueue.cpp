@@ -1,6 +1,4 @@
-#include "mac/PageScriptQueue.h"
-
-#include "platform/webkit/MainThread.h"
+#include "platform/framework/PageScriptQueue.h"
 
 void PageScriptQueue::EvaluateScriptWhenReady(const std::string& script) {
     {
@@ -10,11 +8,11 @@ void PageScriptQueue::EvaluateScriptWhenReady(const std::string& script) {
             return;
         }
     }
-    if (webkit::IsMainThread()) {
+    if (mainThread_.isCurrent()) {
         (*evaluate_)(script);
         return;
     }
-    webkit::DispatchAsyncOnMain([weakEvaluate = std::weak_ptr<const Evaluate>(evaluate_), script] {
+    mainThread_.dispatchAsync([weakEvaluate = std::weak_ptr<const Evaluate>(evaluate_), script] {
         if (auto evaluate = weakEvaluate.lock()) (*evaluate)(script);
     });
 }

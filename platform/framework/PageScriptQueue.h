@@ -13,8 +13,14 @@ class PageScriptQueue {
 public:
     // The web view's evaluation. Called on the main thread only.
     using Evaluate = std::function<void(const std::string& script)>;
+    // The platform's main thread: whether the caller is on it, and running a task on it later, in order.
+    struct MainThread {
+        bool (*isCurrent)();
+        void (*dispatchAsync)(std::function<void()> task);
+    };
 
-    explicit PageScriptQueue(Evaluate evaluate) : evaluate_(std::make_shared<const Evaluate>(std::move(evaluate))) {}
+    PageScriptQueue(Evaluate evaluate, MainThread mainThread)
+        : evaluate_(std::make_shared<const Evaluate>(std::move(evaluate))), mainThread_(mainThread) {}
 
     // Before the first announcement the script is queued; after it, it is evaluated now on the main thread, or
     // handed to the main thread from any other.
@@ -27,6 +33,7 @@ public:
 private:
     // Shared with the tasks handed to the main thread, which do nothing once the queue is gone.
     std::shared_ptr<const Evaluate> evaluate_;
+    MainThread mainThread_;
     std::mutex pendingScriptsLock;
     std::deque<std::string> pendingScripts;
     bool pageReady = false;
