@@ -1,0 +1,43 @@
+#include "platform/framework/IPlugAPIBase.h"
+
+IPlugAPIBase::IPlugAPIBase(const Config& config)
+    : IPluginBase(config), mReportedToHost(std::make_unique<std::atomic<double>[]>(NParams()))
+{
+    for (int i = 0; i < NParams(); ++i) {
+        mReportedToHost[i].store(-1.0);
+    }
+}
+
+void IPlugAPIBase::InformHostOfParamChange(int idx, double normalizedValue)
+{
+    if (!ValidParamIdx(idx)) {
+        return;
+    }
+    mReportedToHost[idx].store(normalizedValue);
+    mHostNotifications.fetch_add(1);
+}
+
+double IPlugAPIBase::GetLastValueReportedToHost(int idx) const
+{
+    return ValidParamIdx(idx) ? mReportedToHost[idx].load() : -1.0;
+}
+
+void IPlugAPIBase::SetParameterValueFromHost(int idx, double normalizedValue, int sampleOffset)
+{
+    if (!ValidParamIdx(idx)) {
+        return;
+    }
+    GetParam(idx)->SetNormalized(normalizedValue);
+    OnParameterChanged(idx, kParamSourceHost, sampleOffset);
+}
+
+void IPlugAPIBase::SetParameterValueFromEditor(int idx, double normalizedValue)
+{
+    if (!ValidParamIdx(idx)) {
+        return;
+    }
+    GetParam(idx)->SetNormalized(normalizedValue);
+    InformHostOfParamChange(idx, normalizedValue);
+    OnParameterChanged(idx, kParamSourceEditor, -1);
+    OnEditorParamChange(idx, kParamSourceEditor);
+}
