@@ -66,20 +66,24 @@ private:
     void CreateEngine();
 
     // Processing of at most cachedBlockSize frames: the signal chain and the learning steps.
-    void ProcessPiece(double** inputs, double** outputs, int nFrames, int nChannels, bool learn,
+    void ProcessPiece(double** inputs, double** outputs, int nFrames, int nChannels, double distortion, bool bypass,
                       std::array<double, 2>& inPeaks, std::array<double, 2>& outPeaks);
     void RunLearningSteps(double** inputs, int nFrames, int nChannels);
     void WriteConvergenceReport() const;
 
-    // With modelLock held: the model side of a format change, and the pending settings for the compressor.
-    void ConfigureModelsForFormat();
+    // Runs work with modelLock held. Off the audio thread it waits for the lock, and compressor calls the work
+    // makes wait in pendingCompressorCalls for the next block. On the audio thread it never waits: it applies
+    // them at once, or, when another thread holds the lock, leaves the work to the next block through deferred.
+    void RunModelWork(void (VardekTolvanic::*work)(), std::atomic<bool>& deferred);
+    // With modelLock held, on the audio thread at the start of a block: deferred work and pending settings.
     void TakePendingModelWork();
+    // With modelLock held: the models follow the format of the last full reset.
+    void ConfigureModelsForFormat();
 
     // The "Compression Type" and "Compresison Amount" rules, with modelLock held. Compressor calls go into
     // pendingCompressorCalls.
     void ApplyCompressionType();
     void ApplyCompressionAmount();
-    void ApplyTypeOrAmountChange(int paramIdx);
     void ApplyInputGain(EParamSource source);
 
     bool ModelQualifiesForState(int character) const;
@@ -116,9 +120,9 @@ private:
     std::mutex modelLock;
     // Guarded by modelLock.
     CompressorCallQueue pendingCompressorCalls;
-    // Guarded by modelLock: model-side work the audio thread could not do when it arose.
-    bool modelsNeedFormat = false;
-    bool typeAndAmountNeedApplying = false;
+    // Model work left for the next block that gets modelLock.
+    std::atomic<bool> modelsNeedFormat{false};
+    std::atomic<bool> typeAndAmountNeedApplying{false};
     // Guarded by modelLock: a model restored from a state keeps its place in every later state, even while its
     // analyser holds no valid audio (after a rate change or a load), until learning is reset.
     std::array<bool, kNumCharacters> modelRestored{};
