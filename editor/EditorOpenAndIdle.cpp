@@ -54,13 +54,6 @@ void VardekTolvanic::OnEditorOpened()
     SendModelReadiness();
 }
 
-void VardekTolvanic::OnEditorClosed()
-{
-    editorOpen.store(false);
-}
-
-void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
-
 void VardekTolvanic::OnIdleTick()
 {
     const bool readinessRequested = readinessPending.exchange(false);

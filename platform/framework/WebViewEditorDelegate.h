@@ -1,8 +1,6 @@
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "platform/framework/IEditorDelegate.h"
 #include "platform/framework/IKeyPress.h"
 #include "platform/framework/IWebViewImpl.h"
+#include "platform/framework/PageScriptQueue.h"
 
 
 // The editor delegate of a plug-in whose editor is a web page: the script bridge both ways (scripts evaluated in
@@ -92,19 +91,19 @@ public:
     virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
 
     // --- The page-script queue (macOS) --------------------------------------------------------------------------
-    // Evaluates the script now when a page has announced itself, else keeps it until one does.
-    void EvaluateScriptWhenReady(const std::string& script);
-    // Evaluates and empties the queue.
-    void FlushPendingScripts();
-    bool IsPageReady() const;
+    // Evaluates the script (on the main thread) when a page has announced itself, else keeps it until one does.
+    void EvaluateScriptWhenReady(const std::string& script) { mPageScripts.EvaluateScriptWhenReady(script); }
+    // Main thread: evaluates and empties the queue.
+    void FlushPendingScripts() { mPageScripts.FlushPendingScripts(); }
 
 private:
     // Each flavour's delivery of a finished script (seam file per flavour).
     void DeliverScript(const std::string& script);
-    // Each flavour's page-ready step (seam file per flavour): the flag, and on macOS the queue's release.
-    void MarkPageReady();
+    // Each flavour's step once the parameter list is out: on macOS the queue's release (seam file per flavour).
     void ReleaseHeldScripts();
     void SendScript(std::string script);
+    // The main thread of each flavour's platform, for the page-script queue (seam file per flavour).
+    static PageScriptQueue::MainThread PlatformMainThread();
 
     EditorInitFunc mEditorInitFunc;
     IWebViewImpl* mWebView = nullptr;
@@ -114,8 +113,6 @@ private:
     int mHostWindowResizes = 0;
     Rect mEditorViewFrame;
     int mIdleClockMs = 0;
-
-    mutable std::mutex pendingScriptsLock;
-    std::deque<std::string> pendingScripts;  // guarded by pendingScriptsLock
-    bool pageReady = false;                  // guarded by pendingScriptsLock
+    // Holds pageReady; the macOS flavour sends every script through it.
+    PageScriptQueue mPageScripts;
 };

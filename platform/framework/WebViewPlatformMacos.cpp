@@ -2,12 +2,13 @@
 // them until a page has announced itself; sizes in points, unscaled.
 #include "platform/framework/WebViewEditorDelegate.h"
 
+#include "platform/webkit/MainThread.h"
+
 void WebViewEditorDelegate::DeliverScript(const std::string& script) { EvaluateScriptWhenReady(script); }
 
-void WebViewEditorDelegate::MarkPageReady()
+PageScriptQueue::MainThread WebViewEditorDelegate::PlatformMainThread()
 {
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    pageReady = true;
+    return {webkit::IsMainThread, webkit::DispatchAsyncOnMain};
 }
 
 void WebViewEditorDelegate::ReleaseHeldScripts() { FlushPendingScripts(); }

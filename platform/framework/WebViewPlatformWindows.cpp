@@ -10,10 +10,10 @@ void WebViewEditorDelegate::DeliverScript(const std::string& script)
     }
 }
 
-void WebViewEditorDelegate::MarkPageReady()
+// Scripts are sent on the main thread here, so the queue's hand-over is never needed.
+PageScriptQueue::MainThread WebViewEditorDelegate::PlatformMainThread()
 {
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    pageReady = true;
+    return {[] { return true; }, [](std::function<void()> task) { task(); }};
 }
 
 void WebViewEditorDelegate::ReleaseHeldScripts() {}
