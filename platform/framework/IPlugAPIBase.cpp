@@ -32,6 +32,7 @@ void IPlugAPIBase::SetParameterValueFromHost(int idx, double normalizedValue, in
     }
     GetParam(idx)->SetNormalized(normalizedValue);
     OnParameterChanged(idx, kParamSourceHost, sampleOffset);
+    QueueParameterValueForEditor(idx, GetParam(idx)->Value());
 }
 
 void IPlugAPIBase::SetParameterValueFromEditor(int idx, double normalizedValue)
