@@ -154,7 +154,8 @@ public:
     }
 
 private:
-    // Threshold from the smallest crest ratio seen so far.
+    // Threshold from the smallest crest ratio seen so far. Left unguarded: before any peak the NaN measure leaves
+    // the found range alone, where a 0 would make the threshold ln 0.
     double crestThreshold() {
         AutoTimeCostant& stats = core.autoTimeConstant;
         const double crest = 0.1 * stats.rmsVal / stats.peakVal;
