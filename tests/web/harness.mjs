@@ -84,14 +84,16 @@ export class EditorSession {
     await this.samfd(-1, JSON.stringify({ id: "params", params: list }));
   }
 
-  // The whole opening conversation, then the zero-delay set-up timer.
-  async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [0, 0, 0] } = {}) {
+  // The whole opening conversation, then the zero-delay set-up timer. By default all three models have learned.
+  async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [100, 100, 100] } = {}) {
     await this.sendParameterList();
     for (const [i, v] of values.entries()) await this.spvfd(i, v);
     await this.samfd(-2, JSON.stringify(plugInfo));
     await this.samfd(200, JSON.stringify(userPresets));
     for (const [i, r] of readiness.entries()) await this.scvfd(105 + i, r);
     await this.tick(1);
+    // one idle tick later the learning overlay reflects the progress
+    await this.scvfd(108, 0);
   }
 
   async tick(ms) {
@@ -149,7 +151,10 @@ export async function openPage(browser, { colorScheme = "light", screenHeight = 
     window.IPlugSendMsg = (message) => window.__sentToPlugin.push(JSON.parse(JSON.stringify(message)));
   });
   if (beforeLoad) await page.addInitScript(beforeLoad);
+  // Timers and animation frames run only when a test advances the clock.
   await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+  page.setDefaultTimeout(5000);
   await page.goto(pageUrl);
   session.close = () => context.close();
   return session;
