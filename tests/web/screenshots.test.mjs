@@ -21,6 +21,7 @@ async function editorWithSignal(dark, readiness) {
   await s.scvfd(105, readiness[0]);
   await s.frames(2);
   await s.page.evaluate(() => document.fonts.ready);
+  await new Promise((resolve) => setTimeout(resolve, 700)); // CSS fades run on the real clock
   return s;
 }
 
