@@ -130,8 +130,9 @@ export class EditorSession {
 
 // Opens a fresh page of the editor. The page's own document is served from memory; any other request it makes is
 // recorded and refused, so a test can prove that the page loads nothing from outside itself.
-export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null } = {}) {
+export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null, userAgent } = {}) {
   const context = await browser.newContext({
+    userAgent,
     viewport: { width: 800, height: 470 },
     screen: { width: 1920, height: screenHeight },
     colorScheme,
