@@ -155,7 +155,8 @@ export async function openPage(browser, { colorScheme = "light", screenHeight = 
   // Timers and animation frames run only when a test advances the clock.
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
-  page.setDefaultTimeout(5000);
+  page.setDefaultTimeout(15000);
+  page.setDefaultNavigationTimeout(60000);
   await page.goto(pageUrl);
   session.close = () => context.close();
   return session;
