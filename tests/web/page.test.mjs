@@ -243,3 +243,32 @@ test("a screen of 900 pixels or more gets no resize request at set-up", async ()
   assert.deepEqual(await s.sentTagged(), []);
   await s.close();
 });
+
+test("the colour modes and the bypassed state reach the elements", async () => {
+  const looks = (s) => s.page.evaluate(() => {
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    return {
+      text: style("body").color,
+      button: style("#btn-reset").backgroundColor,
+      productLogo: style("footer .plug-logo").filter,
+      makerLogo: style("footer .vardek-logo").filter,
+      ready: style("#smooth-comp-ready").color,
+    };
+  });
+  const expected = {
+    1: { text: "rgb(0, 0, 0)", button: "rgb(255, 255, 255)", productLogo: "none", makerLogo: "none", ready: "rgb(67, 205, 255)" },
+    2: { text: "rgb(170, 170, 170)", button: "rgb(34, 34, 34)", productLogo: "invert(1)", makerLogo: "none", ready: "rgb(255, 205, 67)" },
+  };
+  for (const dark of [1, 2]) {
+    const s = await editor({ plugInfo: { ...defaultPlugInfo, dark } });
+    assert.deepEqual(await looks(s), expected[dark], `mode ${dark}`);
+    if (dark === 2) {
+      await s.spvfd(6, 1);
+      await new Promise((resolve) => setTimeout(resolve, 1200)); // the 1 s fade to grey runs on the real clock
+      const filters = await s.page.evaluate(() =>
+        ["#eq-main-container", "#btn-reset", "#btn-bypass"].map((id) => getComputedStyle(document.querySelector(id)).filter));
+      assert.deepEqual(filters, ["grayscale(1)", "grayscale(1)", "none"]);
+    }
+    await s.close();
+  }
+});

@@ -30,6 +30,12 @@ for (const [mode, dark] of [["light", 1], ["dark", 2]]) {
     const learned = await editorWithSignal(dark, [100, 100, 100]);
     assert.equal(await learned.page.evaluate(() => document.documentElement.dataset.bsTheme), mode);
     await learned.page.screenshot({ path: join(folder, `editor-${mode}.png`) });
+
+    await learned.page.click("footer .plug-logo");
+    await learned.tick(600);
+    await learned.page.waitForSelector("#aboutModal.show");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    await learned.page.screenshot({ path: join(folder, `about-${mode}.png`) });
     await learned.close();
 
     const learning = await editorWithSignal(dark, [46, 100, 12]);
