@@ -264,10 +264,14 @@ test("the colour modes and the bypassed state reach the elements", async () => {
     assert.deepEqual(await looks(s), expected[dark], `mode ${dark}`);
     if (dark === 2) {
       await s.spvfd(6, 1);
-      await new Promise((resolve) => setTimeout(resolve, 1200)); // the 1 s fade to grey runs on the real clock
-      const filters = await s.page.evaluate(() =>
-        ["#eq-main-container", "#btn-reset", "#btn-bypass"].map((id) => getComputedStyle(document.querySelector(id)).filter));
-      assert.deepEqual(filters, ["grayscale(1)", "grayscale(1)", "none"]);
+      const filters = await s.page.evaluate(() => {
+        const fades = document.getAnimations().filter((a) => a.transitionProperty === "filter");
+        const durations = fades.map((a) => a.effect.getTiming().duration);
+        fades.forEach((a) => a.finish());
+        const shown = ["#eq-main-container", "#btn-reset", "#btn-bypass"].map((id) => getComputedStyle(document.querySelector(id)).filter);
+        return [...shown, ...new Set(durations)];
+      });
+      assert.deepEqual(filters, ["grayscale(1)", "grayscale(1)", "none", 1000], "grey after a fade of 1000 ms");
     }
     await s.close();
   }
