@@ -1,0 +1,201 @@
+#include "engine/DynamicsAnalyzer.h"
+
+#include "engine/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// 512 samples at 44,100 Hz, whatever the rate: the block the filter coefficients were tuned for.
+constexpr double kTunedBlockSeconds = 0.011609977324263039;
+
+double clampFilterCoeff(double coeff) { return std::min(std::max(coeff, 0.001), 0.5); }
+
+bool allFinite(const double* samples, int count) {
+    bool finite = true;
+    for (int i = 0; i < count; ++i) finite &= std::fabs(samples[i]) <= std::numeric_limits<double>::max();
+    return finite;
+}
+}  // namespace
+
+void DynamicsAnalyzer::setSampleRate(int newRate) {
+    if (newRate < 1 || newRate > kMaxSampleRate) return;
+    const int32_t newLength = 2 * newRate;
+    const bool windowBuilt = ringLength == newLength && static_cast<int>(ringBuffers.size()) == kRingCount;
+    if (newRate == sampleRate && windowBuilt) return;
+    sampleRate = newRate;
+    updateFilterCoefficients();
+    ringLength = newLength;
+    ringBuffers.resize(kRingCount);
+    windowLevels.resize(kRingCount);
+    for (int c = 0; c < kRingCount; ++c) {
+        ringBuffers[c].assign(static_cast<std::size_t>(ringLength), 0.0);
+        windowLevels[c].resize(ringLength);
+    }
+    writeIndex = 0;
+    ringFilled = false;
+}
+
+void DynamicsAnalyzer::process(const std::vector<std::vector<double>>& block) {
+    if (block.empty() || block[0].empty()) return;
+    const double* channels[kRingCount] = {nullptr, nullptr};
+    const int numChannels = static_cast<int>(std::min<std::size_t>(block.size(), kRingCount));
+    for (int c = 0; c < numChannels; ++c) channels[c] = block[c].data();
+    process(channels, numChannels, static_cast<int>(block[0].size()));
+}
+
+void DynamicsAnalyzer::process(const double* const* channels, int numChannels, int numFrames) {
+    const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
+    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
+    for (int c = 0; c < n; ++c) {
+        if (!allFinite(channels[c], numFrames)) return;
+    }
+
+    // Only the last ringLength frames of an oversized block survive the wrap, so only they are written.
+    const int skipped = std::max(numFrames - ringLength, 0);
+    const int start = static_cast<int>((static_cast<int64_t>(writeIndex) + skipped) % ringLength);
+    const int written = numFrames - skipped;
+    for (int c = 0; c < n; ++c) {
+        double* ring = ringBuffers[c].data();
+        const double* source = channels[c] + skipped;
+        const int firstRun = std::min(written, ringLength - start);
+        std::copy(source, source + firstRun, ring + start);
+        std::copy(source + firstRun, source + written, ring);
+        windowLevels[c].refresh(ring, start, written);
+    }
+    if (static_cast<int64_t>(writeIndex) + numFrames >= ringLength) ringFilled = true;
+    writeIndex = static_cast<int32_t>((static_cast<int64_t>(writeIndex) + numFrames) % ringLength);
+
+    if (ringFilled) measureWindow(n);
+}
+
+void DynamicsAnalyzer::measureWindow(int numChannels) {
+    double rms = 0.0;
+    double peak = 0.0;
+    for (int c = 0; c < numChannels; ++c) {
+        rms = std::max(rms, std::sqrt(windowLevels[c].sumOfSquares() / ringLength));
+        peak = std::max(peak, windowLevels[c].peak());
+    }
+    rmsLevel = rms;
+    peakLevel = peak;
+    updateProposal();
+}
+
+void DynamicsAnalyzer::analyze(const std::vector<std::vector<double>>& window) {
+    double rms = 0.0;
+    double peak = 0.0;
+    for (const auto& channel : window) {
+        rms = std::max(rms, calculateRms(channel));
+        peak = std::max(peak, calculatePeak(channel));
+    }
+    rmsLevel = rms;
+    peakLevel = peak;
+    updateProposal();
+}
+
+void DynamicsAnalyzer::updateProposal() {
+    const double peakDb = linearToDecibels(peakLevel);
+    const double rmsDb = linearToDecibels(rmsLevel);
+    crestFactor = peakDb - rmsDb;
+    propose(peakDb - 6.0);
+}
+
+void DynamicsAnalyzer::propose(double thresholdWithoutReduction) {
+    estimatedGainReduction = std::round(std::max(crestFactor - targetDynamicRange, 0.0));
+    recommendedRatio = 1 + static_cast<int32_t>(estimatedGainReduction);
+    recommendedThreshold = estimatedGainReduction > 0.0
+                               ? computeThreshold(rmsLevel, peakLevel, recommendedRatio, estimatedGainReduction)
+                               : thresholdWithoutReduction;
+}
+
+void DynamicsAnalyzer::setTargetDynamicRange(double dB) {
+    targetDynamicRange = dB;
+    propose(normalizationLevel);
+}
+
+void DynamicsAnalyzer::reset() {
+    sampleRate = -1;
+    rmsLevel = 0.0;
+    peakLevel = 0.0;
+    crestFactor = 0.0;
+    recommendedRatio = 1;
+    recommendedThreshold = normalizationLevel;
+    estimatedGainReduction = 0.0;
+    rmsLevelFiltered = 0.0;
+    peakLevelFiltered = 0.0;
+    blockCount = 0;
+    isInitialized = false;
+    lastStableRatio = 1;
+    lastStableThreshold = normalizationLevel;
+    ratioErrorMult = 1.0;
+    thresholdErrorMult = 1.0;
+    for (auto& ring : ringBuffers) std::fill(ring.begin(), ring.end(), 0.0);
+    for (auto& levels : windowLevels) levels.clear();
+    writeIndex = 0;
+    ringFilled = false;
+}
+
+void DynamicsAnalyzer::updateFilterCoefficients() {
+    const double blockSeconds = 512.0 / sampleRate;
+    rmsFilterCoeff = clampFilterCoeff(1.0 - std::exp(-blockSeconds / 0.3));
+    peakFilterCoeff = clampFilterCoeff(1.0 - std::exp(-blockSeconds / 0.1));
+}
+
+void DynamicsAnalyzer::setTimeConstants(double rmsMs, double peakMs) {
+    rmsFilterCoeff = clampFilterCoeff(1.0 - std::exp(-kTunedBlockSeconds / (rmsMs / 1000.0)));
+    peakFilterCoeff = clampFilterCoeff(1.0 - std::exp(-kTunedBlockSeconds / (peakMs / 1000.0)));
+}
+
+double DynamicsAnalyzer::ratioFromGainReduction() const {
+    return static_cast<double>(static_cast<int>(estimatedGainReduction + 1.0));
+}
+
+double DynamicsAnalyzer::computeThreshold(double rms, double peak, int ratio, double gainReduction) const {
+    const double rmsDb = linearToDecibels(rms);
+    const double peakDb = linearToDecibels(peak);
+    double threshold = rmsDb + (1.0 - gainReduction / ratio) * (peakDb - rmsDb);
+    threshold = std::min(threshold, normalizationLevel);
+    return std::max(normalizationLevel - 60.0, threshold);
+}
+
+double DynamicsAnalyzer::calculateRms(const std::vector<double>& samples) {
+    if (samples.empty()) return 0.0;
+    double sum = 0.0;
+    for (double x : samples) sum += x * x;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+double DynamicsAnalyzer::calculatePeak(const std::vector<double>& samples) {
+    double peak = 0.0;
+    for (double x : samples) peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+void DynamicsAnalyzer::normalize(std::vector<std::vector<double>>& channels, double targetDb) {
+    double peak = 0.0;
+    for (const auto& channel : channels) peak = std::max(peak, calculatePeak(channel));
+    const double gain = decibelsToLinear(targetDb - linearToDecibels(peak));
+    for (auto& channel : channels) {
+        for (double& x : channel) x *= gain;
+    }
+}
+
+int DynamicsAnalyzer::stabilizeRatio(int ratio) {
+    if (std::fabs(1.0 - static_cast<double>(lastStableRatio) / ratio) * ratioErrorMult > 0.5) {
+        lastStableRatio = ratio;
+        return ratio;
+    }
+    ratioErrorMult *= 0.999;
+    return lastStableRatio;
+}
+
+double DynamicsAnalyzer::stabilizeThreshold(double threshold) {
+    if (std::fabs(lastStableThreshold) < 1e-10 ||
+        std::fabs(1.0 - lastStableThreshold / threshold) * thresholdErrorMult > 0.5) {
+        lastStableThreshold = threshold;
+        return threshold;
+    }
+    thresholdErrorMult *= 0.999;
+    return lastStableThreshold;
+}
