@@ -11,7 +11,9 @@
 #include <type_traits>
 
 WebViewEditorDelegate::WebViewEditorDelegate(int nParams, int editorWidth, int editorHeight)
-    : IEditorDelegate(nParams), mEditorWidth(editorWidth), mEditorHeight(editorHeight)
+    : IEditorDelegate(nParams), mEditorWidth(editorWidth), mEditorHeight(editorHeight),
+      pageScripts([this](const std::string& script) { if (mWebView) mWebView->EvaluateJavaScript(script); },
+                  PlatformMainThread())
 {
 }
 
@@ -160,30 +162,4 @@ void WebViewEditorDelegate::EditorResize(int width, int height, bool needsPlatfo
     }
     mEditorWidth = width;
     mEditorHeight = height;
-}
-
-void WebViewEditorDelegate::EvaluateScriptWhenReady(const std::string& script)
-{
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    if (!pageReady) {
-        pendingScripts.push_back(script);
-    } else if (mWebView) {
-        mWebView->EvaluateJavaScript(script);
-    }
-}
-
-void WebViewEditorDelegate::FlushPendingScripts()
-{
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    for (; !pendingScripts.empty(); pendingScripts.pop_front()) {
-        if (mWebView) {
-            mWebView->EvaluateJavaScript(pendingScripts.front());
-        }
-    }
-}
-
-bool WebViewEditorDelegate::IsPageReady() const
-{
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    return pageReady;
 }

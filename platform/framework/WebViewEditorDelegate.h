@@ -1,8 +1,6 @@
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "platform/framework/IEditorDelegate.h"
 #include "platform/framework/IKeyPress.h"
 #include "platform/framework/IWebViewImpl.h"
+#include "platform/framework/PageScriptQueue.h"
 
 
 // The editor delegate of a plug-in whose editor is a web page: the script bridge both ways (scripts evaluated in
@@ -46,8 +45,9 @@ public:
     // One message posted by the page, as JSON text. What cannot be understood is ignored.
     void DispatchPageMessage(std::string_view jsonText);
     // Key presses from the page. The defaults take no action and report the key as not handled.
-    virtual bool OnPageKeyDown(const IKeyPress& /*key*/) { return false; }
-    virtual bool OnPageKeyUp(const IKeyPress& /*key*/) { return false; }
+    // Each flavour's (seam file per flavour): on Windows a space-bar press goes on to the thread's message queue.
+    virtual bool OnPageKeyDown(const IKeyPress& key);
+    virtual bool OnPageKeyUp(const IKeyPress& key);
 
     // --- The idle timer (driven by the host stand-ins and tests) -------------------------------------------------
     // One tick: parameter values queued for the editor go to the page, then the plug-in's idle callback.
@@ -92,13 +92,16 @@ public:
     virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
 
     // --- The page-script queue (macOS) --------------------------------------------------------------------------
-    // Evaluates the script now when a page has announced itself, else keeps it until one does.
-    void EvaluateScriptWhenReady(const std::string& script);
-    // Evaluates and empties the queue.
-    void FlushPendingScripts();
-    bool IsPageReady() const;
+    // Any thread: evaluates the script on the main thread once a page has announced itself, else keeps it until
+    // one does.
+    void EvaluateScriptWhenReady(const std::string& script) { pageScripts.EvaluateScriptWhenReady(script); }
+    // Main thread: evaluates and empties the queue.
+    void FlushPendingScripts() { pageScripts.FlushPendingScripts(); }
+    bool IsPageReady() const { return pageScripts.IsPageReady(); }
 
 private:
+    // Each flavour's main thread, on which the queue evaluates (seam file per flavour).
+    static PageScriptQueue::MainThread PlatformMainThread();
     // Each flavour's delivery of a finished script (seam file per flavour).
     void DeliverScript(const std::string& script);
     // Each flavour's page-ready step (seam file per flavour): the flag, and on macOS the queue's release.
@@ -115,7 +118,6 @@ private:
     Rect mEditorViewFrame;
     int mIdleClockMs = 0;
 
-    mutable std::mutex pendingScriptsLock;
-    std::deque<std::string> pendingScripts;  // guarded by pendingScriptsLock
-    bool pageReady = false;                  // guarded by pendingScriptsLock
+    // The page-ready flag, and on macOS the scripts held until it is set.
+    PageScriptQueue pageScripts;
 };

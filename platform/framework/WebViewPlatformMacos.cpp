@@ -2,12 +2,15 @@
 // them until a page has announced itself; sizes in points, unscaled.
 #include "platform/framework/WebViewEditorDelegate.h"
 
+#include "platform/webkit/MainThread.h"
+
 void WebViewEditorDelegate::DeliverScript(const std::string& script) { EvaluateScriptWhenReady(script); }
 
-void WebViewEditorDelegate::MarkPageReady()
+void WebViewEditorDelegate::MarkPageReady() { pageScripts.SetPageReady(); }
+
+PageScriptQueue::MainThread WebViewEditorDelegate::PlatformMainThread()
 {
-    std::lock_guard<std::mutex> lock(pendingScriptsLock);
-    pageReady = true;
+    return {webkit::IsMainThread, webkit::DispatchAsyncOnMain};
 }
 
 void WebViewEditorDelegate::ReleaseHeldScripts() { FlushPendingScripts(); }
@@ -20,3 +23,8 @@ void WebViewEditorDelegate::ResizeEditorFromPage(int width, int height)
     }
     EditorResize(width, height, true);
 }
+
+// The macOS page sends no key messages; one that arrives anyway is not handled.
+bool WebViewEditorDelegate::OnPageKeyDown(const IKeyPress& /*key*/) { return false; }
+
+bool WebViewEditorDelegate::OnPageKeyUp(const IKeyPress& /*key*/) { return false; }
