@@ -131,6 +131,7 @@ TEST_F(WebView2HostTest, AFailedCreationSetsNothingUpAndLoadsNothing) {
     controller = std::make_shared<webview2::Controller>(log, nullptr);
     EXPECT_EQ(host.OnControllerCreated(S_OK, controller), S_OK);
     host.LoadHTML("<p>page</p>");
+    host.SetWebViewBounds(0, 0, 400, 235);
     host.EvaluateJavaScript("SCVFD(101, -120.000000)");
     EXPECT_THAT(*log, IsEmpty());
 }
@@ -249,6 +250,9 @@ TEST_F(WebView2HostTest, PageAndScriptsReachTheWebViewAsUtf16) {
     host.EvaluateJavaScript("SPVFD(2, 1.000000)");
     EXPECT_THAT(core->navigatedStrings(), ElementsAre(u"<title>Vardek Quibrel</title><p>d\u00e9j\u00e0</p>", u""));
     EXPECT_THAT(core->executedScripts(), ElementsAre(u"SPVFD(2, 1.000000)"));
+
+    host.SetWebViewBounds(0, 0, 400, 235);
+    EXPECT_EQ(controller->bounds(), (webview2::Rect{0, 0, 400, 235}));
 }
 
 TEST(WindowsPageKeys, OnlySpaceDownPostsAKeyDownToTheThreadQueueAndEveryKeyUpIsHandled) {
