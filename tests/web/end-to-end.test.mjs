@@ -1,0 +1,264 @@
+// The plug-in and its page together: the editor host runs one plug-in of either deliverable, and the page it
+// decodes from the plug-in runs in chromium with that deliverable's injected scripts.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { launchBrowser } from "./harness.mjs";
+import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
+
+let browser;
+before(async () => (browser = await launchBrowser()));
+after(() => browser.close());
+
+// One host with its own settings folder and its editor open in the browser.
+async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
+  const host = await EditorHost.start(flavour, settings.root);
+  const editor = await openEditor(browser, host, options);
+  editor.settings = settings;
+  editor.end = async ({ keepSettings = false } = {}) => {
+    assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
+    assert.deepEqual(editor.externalRequests, []);
+    await editor.close();
+    assert.equal(await host.close(), 0);
+    if (!keepSettings) settings.remove();
+  };
+  return editor;
+}
+
+const controlValue = (editor, id) => editor.page.evaluate((id) => GetControlById(id).getValue(), id);
+const readiness = (editor) =>
+  Promise.all(["#smooth-comp-ready", "#tight-comp-ready", "#fat-comp-ready"].map((s) => editor.text(s)));
+const litSegments = (editor, id) => editor.page.locator(`#${id} .meter-on`).count();
+const theme = (editor) => editor.page.evaluate(() => document.documentElement.dataset.bsTheme);
+
+async function showModal(editor, id) {
+  await editor.page.evaluate((id) => bootstrap.Modal.getOrCreateInstance(document.getElementById(id)).show(), id);
+  await editor.run(600);
+  await editor.page.waitForSelector(`#${id}.show`);
+}
+
+// Drums until every model has learned: they converge within about ten and a half seconds of audio.
+async function learnUntilConverged(editor) {
+  await editor.audio({ signal: "drums", seconds: 12, amplitude: 0.9 });
+  await editor.idle();
+  assert.deepEqual(await readiness(editor), ["100%", "100%", "100%"]);
+}
+
+test("Windows: the completed navigation starts the conversation, the parameter list before any value", async () => {
+  const editor = await session("windows");
+  assert.equal(await editor.page.title(), "Vardek Quibrel", "the plug-in's own page, not a placeholder");
+  await editor.run(1000);
+  assert.deepEqual(editor.evaluated, [], "nothing reaches a page that has not finished loading");
+  assert.equal(await editor.page.evaluate(() => controls.length), 0);
+
+  await editor.navigationComplete();
+  assert.deepEqual(editor.prints, ["OnWebContentLoaded called!", "WebView is now ready!", "Sending params via SendJSONFromDelegate"]);
+  const kinds = editor.evaluated.map((script) => script.match(/^\w+\(-?\d+/)[0]);
+  assert.deepEqual(kinds, ["SAMFD(-1", "SPVFD(0", "SPVFD(1", "SPVFD(2", "SPVFD(3", "SPVFD(4", "SPVFD(5", "SPVFD(6",
+    "SAMFD(-2", "SAMFD(200", "SCVFD(105", "SCVFD(106", "SCVFD(107"]);
+  await editor.run(1);
+  // what the user sees: the controls at the plug-in's defaults, learning from scratch
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "0");
+  assert.equal(await editor.page.inputValue("#knob-comp-amount-val"), "50");
+  assert.equal(await editor.page.locator("#btnradio1").isChecked(), true);
+  assert.equal(await editor.page.evaluate(() => document.getElementById("btn-linkio").classList.contains("on")), true);
+  assert.deepEqual(await readiness(editor), ["0%", "0%", "0%"]);
+  assert.equal(await editor.overlayShown(), true);
+  assert.equal(await theme(editor), "light");
+  await editor.end();
+});
+
+test("Windows: audio moves the meters and the learning; RESET starts learning again and shows the overlay", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  // the last block holds the start of a hit
+  await editor.audio({ signal: "drums", seconds: 3.02, amplitude: 0.9 });
+  await editor.idle();
+  assert.ok((await litSegments(editor, "meter-in-left")) > 10, "the input meter shows the level");
+  assert.ok((await litSegments(editor, "meter-out-right")) > 10, "the output meter shows the level");
+  const partly = await readiness(editor);
+  assert.ok(partly.some((text) => text !== "0%"), `learning has begun: ${partly}`);
+
+  await learnUntilConverged(editor);
+  await editor.idle();
+  assert.equal(await editor.overlayShown(), false, "the overlay goes once all three have learned");
+  assert.ok(editor.prints.includes("=== AutoSetCompressor Convergence Complete ==="));
+
+  await editor.page.click("#btn-reset");
+  await editor.pump();
+  assert.deepEqual(editor.posted.at(-1), { msg: "SAMFUI", msgTag: 666, ctrlTag: -1, data: "MQ==" });
+  await editor.idle();
+  assert.deepEqual(await readiness(editor), ["0%", "0%", "0%"]);
+  assert.equal(await editor.overlayShown(), true);
+  await editor.end();
+});
+
+test("Windows: dragging the input fader with LINK I/O on moves the output fader at the next tick; the host sees both", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const cap = await editor.page.locator("#input-gain .cursor").boundingBox();
+  await editor.page.mouse.move(cap.x + cap.width / 2, cap.y + cap.height / 2);
+  await editor.page.mouse.down();
+  for (let step = 1; step <= 4; step++) {
+    await editor.page.mouse.move(cap.x + cap.width / 2, cap.y + cap.height / 2 - 15 * step);
+    await editor.frames(1);
+  }
+  await editor.page.mouse.up();
+  await editor.pump();
+
+  const input = await controlValue(editor, "input-gain");
+  assert.ok(input > 2 / 3, "the fader went up");
+  const inputDb = Number(await editor.page.inputValue("#input-gain-val"));
+  assert.ok(inputDb > 0);
+  assert.equal(editor.hostValues["0"], input, "the host has the input gain as the page sent it");
+  const outputTold = editor.hostValues["1"];
+  assert.ok(Math.abs(outputTold * 45 - 30 + inputDb) < 0.051, "the host has the linked output gain");
+  assert.ok(Math.abs((await controlValue(editor, "output-gain")) - 2 / 3) < 1e-6, "the page's output waits for the tick");
+
+  await editor.idle();
+  assert.ok(Math.abs((await controlValue(editor, "output-gain")) - outputTold) < 1e-6);
+  assert.equal(Number(await editor.page.inputValue("#output-gain-val")), -inputDb);
+  await editor.end();
+});
+
+test("Windows: Dark chosen in About is kept in the preferences file, and the next editor host opens dark", async () => {
+  const first = await session("windows");
+  await first.start();
+  assert.equal(await theme(first), "light");
+  await first.page.click("footer .plug-logo");
+  await first.run(600);
+  await first.page.waitForSelector("#aboutModal.show");
+  await first.page.selectOption("#dark", "2");
+  await first.pump();
+  assert.equal(await theme(first), "dark");
+  assert.equal(readFileSync(join(first.settings.folder, "preferences.json"), "utf8"), '{"dark":2}');
+  await first.end({ keepSettings: true });
+
+  const second = await session("windows", { settings: first.settings });
+  await second.start();
+  assert.equal(await theme(second), "dark");
+  assert.equal(await second.page.evaluate(() => document.plugInfo.dark), 2);
+  await second.end();
+});
+
+test("Windows: a preset saved through the dialog is written and listed, and choosing it loads it", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  await editor.page.fill("#knob-sat-amount-val", "40");
+  await editor.page.press("#knob-sat-amount-val", "Enter");
+  await editor.pump();
+  assert.equal(editor.hostValues["4"], 0.4);
+
+  await showModal(editor, "savePresetModal");
+  const keyPostsBefore = editor.keyPosts.length;
+  await editor.page.click("#presetName");
+  await editor.page.keyboard.type("Bus");
+  await editor.pump();
+  assert.equal(editor.keyPosts.length, keyPostsBefore, "typing a name in the text field sends no key to the host");
+  await editor.page.click("#savePresetModalOk");
+  await editor.run(600);
+  const file = readFileSync(join(editor.settings.folder, "Bus.fxp"));
+  assert.equal(file.subarray(0, 4).toString(), "CcnK");
+  assert.equal(file.subarray(16, 20).toString(), "OVL2");
+  const userPresets = () => editor.page.evaluate(() => [...document.querySelectorAll("#presets .user-preset")].map((o) => o.value));
+  assert.deepEqual(await userPresets(), ["Bus"]);
+
+  await editor.page.fill("#knob-sat-amount-val", "5");
+  await editor.page.press("#knob-sat-amount-val", "Enter");
+  await editor.pump();
+  assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), "5");
+  await showModal(editor, "loadPresetModal");
+  await editor.page.selectOption("#presets", "Bus");
+  await editor.run(600);
+  await editor.idle();
+  assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), "40");
+  await editor.page.waitForSelector("#loadPresetModal", { state: "hidden" });
+  await editor.end();
+});
+
+test("Windows: a key pressed outside a text field reaches the host's window as the space bar", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  await editor.page.mouse.click(400, 10);
+  await editor.page.keyboard.press("a");
+  await editor.pump();
+  const keyDown = { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 };
+  assert.deepEqual(editor.keyPosts, [keyDown], "one key-down, nothing for the release");
+  await editor.page.keyboard.press(" ");
+  await editor.pump();
+  // the page's key message comes first: its key-down goes to the thread's own queue, not to the window
+  assert.deepEqual(editor.keyPosts, [keyDown, { ...keyDown, window: "thread" }, keyDown]);
+  await editor.end();
+});
+
+test("Windows: the resize handle resizes the editor, the web view in screen pixels at the display's scale", async () => {
+  const editor = await session("windows", { scale: 1.5, width: 1200, height: 705 });
+  await editor.start();
+  const handle = await editor.page.locator("#resize-handle").boundingBox();
+  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
+  await editor.page.mouse.down();
+  await editor.page.mouse.move(1000, 300);
+  await editor.pump();
+  await editor.page.mouse.up();
+  const last = editor.resizes.at(-1);
+  const pageHeight = Math.trunc(1000 / (800 / 470));
+  assert.deepEqual(last.webView, { x: 0, y: 0, width: 1500, height: Math.trunc(pageHeight * 1.5) });
+  assert.deepEqual([last.editorWidth, last.editorHeight], [1500, Math.trunc(pageHeight * 1.5)]);
+  assert.ok(last.hostWindowResizes >= 1, "the host's window was asked for the size");
+  const shown = await editor.page.evaluate(() => [window.innerWidth, document.getElementById("main-container").offsetWidth]);
+  assert.deepEqual(shown, [1000, 1000], "the editor fills the larger window");
+  await editor.end();
+});
+
+test("macOS: scripts sent before the page announces itself wait, then follow the parameter list in order; one announcement", async () => {
+  const editor = await session("macos");
+  await editor.navigationComplete();
+  assert.deepEqual(editor.prints, ["didFinishNavigation called - waiting for JSREADY message from JavaScript"]);
+  await editor.command({ cmd: "setParameter", index: 4, value: 0.25 });
+  await editor.command({ cmd: "idle", ms: 20 });
+  await editor.command({ cmd: "setParameter", index: 6, value: 1 });
+  await editor.command({ cmd: "idle", ms: 20 });
+  assert.deepEqual(editor.evaluated, [], "held until the page is ready");
+
+  await editor.run(99);
+  assert.equal(editor.posted.length, 0);
+  await editor.run(1);
+  assert.deepEqual(editor.posted, [{ msg: "JSREADY" }]);
+  assert.ok(editor.evaluated[0].startsWith("SAMFD(-1, "));
+  assert.deepEqual(editor.evaluated.slice(1, 4), ["SPVFD(4, 0.250000)", "SPVFD(6, 1.000000)", "SPVFD(0, 0.666667)"]);
+  await editor.run(1);
+  assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), "25");
+  assert.equal(await editor.page.evaluate(() => document.getElementById("btn-bypass").classList.contains("on")), true);
+
+  await editor.run(2000);
+  assert.deepEqual(editor.posted, [{ msg: "JSREADY" }], "the page announces itself once");
+  assert.equal(editor.prints.filter((line) => line === "OnWebContentLoaded called!").length, 1);
+  assert.equal(editor.prints.filter((line) => line === "Received JSREADY message from JavaScript - DOM is ready!").length, 1);
+  await editor.end();
+});
+
+for (const flavour of ["windows", "macos"]) {
+  test(`${flavour}: a state with learned models restores in another editor host, and its page shows them learned`, async () => {
+    const first = await session(flavour);
+    await first.start();
+    await first.command({ cmd: "setParameter", index: 4, value: 0.3 });
+    await learnUntilConverged(first);
+    const [{ base64 }] = (await first.command({ cmd: "saveState" })).filter((e) => e.event === "state");
+    await first.end();
+
+    const second = await session(flavour);
+    await second.start();
+    assert.deepEqual(await readiness(second), ["0%", "0%", "0%"]);
+    const restored = await second.command({ cmd: "restoreState", base64 });
+    assert.deepEqual(restored.find((e) => e.event === "restored"), { event: "restored", accepted: true });
+    await second.idle();
+    assert.deepEqual(await readiness(second), ["100%", "100%", "100%"]);
+    assert.equal(await second.page.inputValue("#knob-sat-amount-val"), "30");
+    await second.audio({ signal: "drums", seconds: 0.5, amplitude: 0.9 });
+    await second.idle(2);
+    assert.deepEqual(await readiness(second), ["100%", "100%", "100%"], "the learned models carry on learned");
+    assert.equal(await second.overlayShown(), false);
+    await second.end();
+  });
+}
