@@ -158,15 +158,23 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
             GetParam(i)->Set(*staged.params[i]);
         }
     }
+    // The parameter rules run before the models come back: the amount rule takes a recommendation step, which
+    // would move the restored recommendations, so that every load and save would drift them further.
+    OnParamReset(kParamSourceRecall);
     AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
+    bool anyModelRestored = false;
     for (int character = 0; character < kNumCharacters; ++character) {
         if (staged.models[character]) {
             std::lock_guard<std::mutex> lock(modelLock);
             models[character]->setState(*staged.models[character]);
             modelRestored[character] = true;
+            anyModelRestored = true;
         }
     }
-    OnParamReset(kParamSourceRecall);
+    if (anyModelRestored) {
+        // The compressor follows the restored recommendations.
+        RunModelWork(&VardekTolvanic::ApplyCompressionType, typeAndAmountNeedApplying);
+    }
     if (editorOpen.load()) {
         SendAutoSetReadiness();
     }
