@@ -3,42 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::join(const Level& a, const Level& b) {
+    return {a.sum + b.sum, std::max(a.peak, b.peak)};
+}
+
 void DynamicsAnalyzerWindowLevels::resize(int newRingLength) {
     ringLength = std::max(newRingLength, 0);
     chunkCount = (ringLength + kChunkLength - 1) / kChunkLength;
-    // Groups of about the square root of the chunk count balance re-measuring a group against combining them all.
-    chunksPerGroup = 1;
-    while (chunksPerGroup * chunksPerGroup < chunkCount) chunksPerGroup *= 2;
-    chunks.assign(static_cast<std::size_t>(chunkCount), Level{});  // reuses the storage when the size is unchanged
-    groups.assign(static_cast<std::size_t>((chunkCount + chunksPerGroup - 1) / chunksPerGroup), Level{});
-    total = Level{};
+    chunks.assign(static_cast<std::size_t>(chunkCount), Level{});  // each reuses its storage when the size holds
+    suffix.assign(static_cast<std::size_t>(chunkCount), Level{});
+    clear();
 }
 
 void DynamicsAnalyzerWindowLevels::clear() {
     std::fill(chunks.begin(), chunks.end(), Level{});
-    std::fill(groups.begin(), groups.end(), Level{});
+    head = 0;
+    retotalQueue(std::max(chunkCount - 1, 0));
     total = Level{};
 }
 
 void DynamicsAnalyzerWindowLevels::refresh(const double* ring, int first, int count) {
     if (chunkCount == 0 || count <= 0) return;
-    if (count >= ringLength) {
-        refreshRange(ring, 0, chunkCount - 1);
-    } else if (first + count <= ringLength) {  // both below ringLength, so no overflow
-        refreshRange(ring, first / kChunkLength, (first + count - 1) / kChunkLength);
+    const int next = static_cast<int>((static_cast<long long>(first) + count) % ringLength);
+    if (count >= ringLength - kChunkLength) {
+        // Close to a whole lap or more: every chunk may have changed.
+        rebuild(ring, next / kChunkLength);
     } else {
-        refreshRange(ring, first / kChunkLength, chunkCount - 1);
-        refreshRange(ring, 0, (first + count - 1 - ringLength) / kChunkLength);
+        while (head != next / kChunkLength) advanceHead(ring);
     }
-    total = combine(groups.data(), static_cast<int>(groups.size()));
-}
-
-void DynamicsAnalyzerWindowLevels::refreshRange(const double* ring, int firstChunk, int lastChunk) {
-    for (int chunk = firstChunk; chunk <= lastChunk; ++chunk) chunks[chunk] = measureChunk(ring, chunk);
-    for (int group = firstChunk / chunksPerGroup; group <= lastChunk / chunksPerGroup; ++group) {
-        const int begin = group * chunksPerGroup;
-        groups[group] = combine(chunks.data() + begin, std::min(chunksPerGroup, chunkCount - begin));
-    }
+    const Level headLevel = measureChunk(ring, head);
+    const Level queue = frontCount > 0 ? join(suffix[(head + 1) % chunkCount], back) : back;
+    total = join(queue, headLevel);
 }
 
 DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::measureChunk(const double* ring, int chunk) const {
@@ -64,19 +59,31 @@ DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::measureChunk(c
     return {(sum[0] + sum[1]) + (sum[2] + sum[3]), std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]))};
 }
 
-DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::combine(const Level* levels, int count) {
-    double sum[4] = {0.0, 0.0, 0.0, 0.0};
-    double peak[4] = {0.0, 0.0, 0.0, 0.0};
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
-            sum[lane] += levels[i + lane].sumOfSquares;
-            peak[lane] = std::max(peak[lane], levels[i + lane].peak);
-        }
+// The head leaves its chunk, now wholly new: it joins the back of the queue, and the queue's oldest chunk (the
+// next one) becomes the head.
+void DynamicsAnalyzerWindowLevels::advanceHead(const double* ring) {
+    chunks[head] = measureChunk(ring, head);
+    back = join(back, chunks[head]);
+    if (frontCount == 0) retotalQueue(chunkCount);  // the queue momentarily holds every chunk, the old head last
+    head = (head + 1) % chunkCount;
+    --frontCount;
+}
+
+// Makes the count chunks from the one after the head (the queue, oldest first) the front part, with fresh suffix
+// levels; the back part is then empty.
+void DynamicsAnalyzerWindowLevels::retotalQueue(int count) {
+    Level level;
+    for (int k = count - 1; k >= 0; --k) {
+        const int chunk = (head + 1 + k) % chunkCount;
+        level = join(chunks[chunk], level);
+        suffix[chunk] = level;
     }
-    for (; i < count; ++i) {
-        sum[0] += levels[i].sumOfSquares;
-        peak[0] = std::max(peak[0], levels[i].peak);
-    }
-    return {(sum[0] + sum[1]) + (sum[2] + sum[3]), std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]))};
+    frontCount = count;
+    back = Level{};
+}
+
+void DynamicsAnalyzerWindowLevels::rebuild(const double* ring, int headChunk) {
+    for (int chunk = 0; chunk < chunkCount; ++chunk) chunks[chunk] = measureChunk(ring, chunk);
+    head = headChunk;
+    retotalQueue(chunkCount - 1);
 }
