@@ -182,7 +182,7 @@ public:
     AutoSetState getState() const;
     void setState(const AutoSetState& state);
 
-    // Bypass of block analysis (AutoSetCompressorAnalysis.cpp).
+    // Bypass of block analysis.
     void setBypass(bool on) { bypassed.store(on); }
     bool isActive() const { return !bypassed.load(); }
 
