@@ -203,7 +203,6 @@ private:
 
     void setDefaults();
     void setAutoFlag(std::atomic<bool>& flag, Parameter parameter, bool on);
-    void clearStatistics();
     void publishDefaults();
     void publishProgress(double progress) { convergenceProgress.store(progress); }
     void applyStable(Parameter parameter, double value, double low, double high, double& smoothed,
