@@ -2,6 +2,8 @@
 // the two-second window by a plain rescan on every block, which the running window levels replace.
 #include "engine/AutoSetCompressor.h"
 
+#include "bench/BlockFeeder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,33 +38,6 @@ std::vector<std::vector<double>> makeSignal() {
 const std::vector<std::vector<double>>& signal() {
     static const auto s = makeSignal();
     return s;
-}
-
-class BlockFeeder {
-public:
-    explicit BlockFeeder(int blockSize) : work(kChannels, std::vector<double>(blockSize)) {
-        for (auto& channel : work) pointers.push_back(channel.data());
-    }
-    double** next() {
-        const int frames = static_cast<int>(work[0].size());
-        if (position + frames > kSignalFrames) position = 0;
-        for (int c = 0; c < kChannels; ++c) std::copy_n(signal()[c].begin() + position, frames, work[c].begin());
-        position += frames;
-        return pointers.data();
-    }
-
-private:
-    std::vector<std::vector<double>> work;
-    std::vector<double*> pointers;
-    int position = 0;
-};
-
-void reportFrames(benchmark::State& state, int blockSize) {
-    const double frames = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["realtime"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
-    state.counters["per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 struct Character {
@@ -105,12 +80,12 @@ void threeModelsLearning(benchmark::State& state) {
     const int blockSize = static_cast<int>(state.range(0));
     std::array<std::unique_ptr<AutoSetCompressor>, 3> models;
     for (int i = 0; i < 3; ++i) models[i] = makeModel(kCharacters[i], blockSize);
-    BlockFeeder feeder(blockSize);
+    BlockFeeder feeder(signal(), blockSize);
     for (int frames = 0; frames < 3 * kSampleRate; frames += blockSize) learnBlock(models, feeder.next(), blockSize);
 
     for (auto _ : state) learnBlock(models, feeder.next(), blockSize);
     benchmark::DoNotOptimize(models[0]->getRecommendedThreshold());
-    reportFrames(state, blockSize);
+    reportFrames(state, blockSize, kSampleRate);
 }
 
 // What one model's window measurement costs when the window is unrolled and rescanned on every block.
@@ -120,7 +95,7 @@ void plainWindowRescan(benchmark::State& state) {
     std::vector<std::vector<double>> rings(kChannels, std::vector<double>(windowLength));
     std::vector<std::vector<double>> window(kChannels, std::vector<double>(windowLength));
     DynamicsAnalyzer analyzer;
-    BlockFeeder feeder(blockSize);
+    BlockFeeder feeder(signal(), blockSize);
     int writeIndex = 0;
     for (auto _ : state) {
         double** block = feeder.next();
@@ -135,7 +110,7 @@ void plainWindowRescan(benchmark::State& state) {
         analyzer.analyze(window);
         benchmark::DoNotOptimize(analyzer.rmsLevel);
     }
-    reportFrames(state, blockSize);
+    reportFrames(state, blockSize, kSampleRate);
 }
 
 void blockSizes(benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(512)->Arg(4096); }
