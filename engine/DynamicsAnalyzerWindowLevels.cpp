@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::join(const Level& a, const Level& b) {
-    return {a.sum + b.sum, std::max(a.peak, b.peak)};
-}
-
 void DynamicsAnalyzerWindowLevels::resize(int newRingLength) {
     ringLength = std::max(newRingLength, 0);
     chunkCount = (ringLength + kChunkLength - 1) / kChunkLength;
@@ -32,7 +28,7 @@ void DynamicsAnalyzerWindowLevels::refresh(const double* ring, int first, int co
         while (head != next / kChunkLength) advanceHead(ring);
     }
     const Level headLevel = measureChunk(ring, head);
-    const Level queue = frontCount > 0 ? join(suffix[(head + 1) % chunkCount], back) : back;
+    const Level queue = frontCount > 0 ? join(suffix[after(head)], back) : back;
     total = join(queue, headLevel);
 }
 
@@ -65,7 +61,7 @@ void DynamicsAnalyzerWindowLevels::advanceHead(const double* ring) {
     chunks[head] = measureChunk(ring, head);
     back = join(back, chunks[head]);
     if (frontCount == 0) retotalQueue(chunkCount);  // the queue momentarily holds every chunk, the old head last
-    head = (head + 1) % chunkCount;
+    head = after(head);
     --frontCount;
 }
 
@@ -73,8 +69,14 @@ void DynamicsAnalyzerWindowLevels::advanceHead(const double* ring) {
 // levels; the back part is then empty.
 void DynamicsAnalyzerWindowLevels::retotalQueue(int count) {
     Level level;
-    for (int k = count - 1; k >= 0; --k) {
-        const int chunk = (head + 1 + k) % chunkCount;
+    // Newest to oldest: the chunks up to the ring's end come after those from its start.
+    const int first = after(head);
+    const int beforeWrap = std::min(count, chunkCount - first);
+    for (int chunk = count - beforeWrap - 1; chunk >= 0; --chunk) {
+        level = join(chunks[chunk], level);
+        suffix[chunk] = level;
+    }
+    for (int chunk = first + beforeWrap - 1; chunk >= first; --chunk) {
         level = join(chunks[chunk], level);
         suffix[chunk] = level;
     }

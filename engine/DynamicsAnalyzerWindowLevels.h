@@ -31,8 +31,9 @@ private:
         double sum = 0.0;
         double peak = 0.0;
     };
-    static Level join(const Level& a, const Level& b);
+    static Level join(const Level& a, const Level& b) { return {a.sum + b.sum, a.peak < b.peak ? b.peak : a.peak}; }
 
+    int after(int chunk) const { return chunk + 1 == chunkCount ? 0 : chunk + 1; }
     Level measureChunk(const double* ring, int chunk) const;
     void advanceHead(const double* ring);
     void retotalQueue(int count);
