@@ -3,27 +3,4 @@
 // with the last of them, together with its line in plugin/CMakeLists.txt).
 #include "plugin/VardekTolvanic.h"
 
-void VardekTolvanic::OnEditorOpened()
-{
-    editorOpen.store(true);
-}
-
-void VardekTolvanic::OnIdleTick() {}
-
-bool VardekTolvanic::OnMessageFromPage(int /*msgTag*/, int /*ctrlTag*/, int /*dataSize*/, const void* /*data*/)
-{
-    return true;
-}
-
-EditorPreferences VardekTolvanic::LoadPreferences()
-{
-    return {};
-}
-
-void VardekTolvanic::SavePreferences(const EditorPreferences& /*preferences*/) {}
-
-void VardekTolvanic::ScanUserPresets() {}
-
-void VardekTolvanic::SendAutoSetReadiness() {}
-
 void VardekTolvanic::LoadEmbeddedPage() {}

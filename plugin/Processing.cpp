@@ -174,7 +174,7 @@ void VardekTolvanic::WriteConvergenceReport() const
         std::cout << "  Ratio: " << report.model.getRecommendedRatio() << ":1" << std::endl;
         std::cout << "  Threshold: " << report.model.getRecommendedThreshold() << " dB" << std::endl;
     }
-    std::cout << std::string(46, '=') << std::endl << std::endl;
+    std::cout << "==============================================" << std::endl << std::endl;
 }
 
 void VardekTolvanic::OnAudioReset()

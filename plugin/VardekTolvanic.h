@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorPreferences.h"
 #include "platform/framework/PluginFlavourBase.h"
 #include "plugin/CompressorCallQueue.h"
-#include "plugin/EditorPreferences.h"
 #include "plugin/Parameters.h"
 
 class AutoSetCompressor;
@@ -38,6 +38,8 @@ public:
     IPlugAAXView_Interface* GetViewInterface() override;
 #endif
     void OnIdleTick() override;
+    bool OnPageKeyDown(const IKeyPress& key) override;
+    bool OnPageKeyUp(const IKeyPress& key) override;
     void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
     void OnAudioReset() override;
 
@@ -88,6 +90,9 @@ private:
 
     bool ModelQualifiesForState(int character) const;
 
+    // The three models' learning progress to the page (control tags 105 to 107).
+    void SendModelReadiness();
+
 #if VARDEK_FLAVOUR_WINDOWS
     IPlugAAXView_Interface aaxViewInterface;
 #endif
@@ -110,6 +115,8 @@ private:
     std::unique_ptr<AutoSetCompressor> tightModel;
     std::unique_ptr<AutoSetCompressor> fatModel;
     std::atomic<bool> convergenceReported{false};
+    // Learning progress restored on another thread waits here for the main thread's next idle tick.
+    std::atomic<bool> readinessPending{false};
 
     // Serialises all work on the models and the queued compressor settings between threads.
     std::mutex modelLock;

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsndfile1-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev)
+          libbenchmark-dev locales)
 if [ "${1:-}" = "--with-test-tools" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -1,5 +1,7 @@
 #include "platform/framework/IParam.h"
 
+#include "platform/framework/PageScripts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,9 +114,10 @@ std::string IParam::GetJSON(int idx) const
 {
     static constexpr const char* kTypeNames[] = {"none", "bool", "int", "enum", "float"};
     const char* label = GetDisplayText(Value()) ? "" : GetLabel();
-    char numbers[256];
-    std::snprintf(numbers, sizeof numbers, "\"min\":%f,\"max\":%f,\"default\":%f,\"step\":%f", mMin, mMax, mDefault,
-                  mStep);
+    // Six decimals with a point under every process locale (printf's %f would follow it).
+    const auto number = [](double value) { return FormatFixedSixDecimals(value).value_or("0.000000"); };
+    const std::string numbers = "\"min\":" + number(mMin) + ",\"max\":" + number(mMax) + ",\"default\":" +
+                                number(mDefault) + ",\"step\":" + number(mStep);
     return "{\"id\":" + std::to_string(idx) + ",\"name\":" + nlohmann::json(mName).dump() + ",\"type\":\"" +
            kTypeNames[mType] + "\"," + numbers + ",\"rate\":\"control\",\"displayType\":" +
            std::to_string(static_cast<int>(mShape)) + ",\"label\":" + nlohmann::json(label).dump() + "}";

@@ -1,10 +1,13 @@
 #include "platform/framework/IPlugAPIBase.h"
 
 IPlugAPIBase::IPlugAPIBase(const Config& config)
-    : IPluginBase(config), mReportedToHost(std::make_unique<std::atomic<double>[]>(NParams()))
+    : IPluginBase(config),
+      mReportedToHost(std::make_unique<std::atomic<double>[]>(NParams())),
+      mTouched(std::make_unique<std::atomic<bool>[]>(NParams()))
 {
     for (int i = 0; i < NParams(); ++i) {
         mReportedToHost[i].store(-1.0);
+        mTouched[i].store(false);
     }
 }
 
@@ -29,6 +32,7 @@ void IPlugAPIBase::SetParameterValueFromHost(int idx, double normalizedValue, in
     }
     GetParam(idx)->SetNormalized(normalizedValue);
     OnParameterChanged(idx, kParamSourceHost, sampleOffset);
+    QueueParameterValueForEditor(idx, GetParam(idx)->Value());
 }
 
 void IPlugAPIBase::SetParameterValueFromEditor(int idx, double normalizedValue)
@@ -40,4 +44,18 @@ void IPlugAPIBase::SetParameterValueFromEditor(int idx, double normalizedValue)
     InformHostOfParamChange(idx, normalizedValue);
     OnParameterChanged(idx, kParamSourceEditor, -1);
     OnEditorParamChange(idx, kParamSourceEditor);
+}
+
+void IPlugAPIBase::BeginInformHostOfParamChange(int idx)
+{
+    if (ValidParamIdx(idx)) {
+        mTouched[idx].store(true);
+    }
+}
+
+void IPlugAPIBase::EndInformHostOfParamChange(int idx)
+{
+    if (ValidParamIdx(idx)) {
+        mTouched[idx].store(false);
+    }
 }

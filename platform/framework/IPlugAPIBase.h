@@ -24,6 +24,15 @@ public:
     // A change made in the editor: stored, reported to the host as received, then the change callback and the
     // editor notice.
     void SetParameterValueFromEditor(int idx, double normalizedValue);
+    // A user gesture on a parameter, as the host sees it (in AAX, the parameter's touch and release).
+    void BeginInformHostOfParamChange(int idx);
+    void EndInformHostOfParamChange(int idx);
+    bool IsParamTouched(int idx) const { return ValidParamIdx(idx) && mTouched[idx].load(); }
+
+    // What the page asks for goes to the host the same way.
+    void SetParameterValueFromUI(int idx, double normalizedValue) override { SetParameterValueFromEditor(idx, normalizedValue); }
+    void BeginInformHostOfParamChangeFromUI(int idx) override { BeginInformHostOfParamChange(idx); }
+    void EndInformHostOfParamChangeFromUI(int idx) override { EndInformHostOfParamChange(idx); }
 
     // The host's name for the track that holds the plug-in; empty when it gave none.
     void SetTrackName(const std::string& name) { mTrackName = name; }
@@ -31,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<std::atomic<double>[]> mReportedToHost;
+    std::unique_ptr<std::atomic<bool>[]> mTouched;
     std::atomic<long> mHostNotifications{0};
     std::string mTrackName;
 };

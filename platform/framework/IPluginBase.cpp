@@ -4,7 +4,7 @@
 #include "platform/framework/RawParamFormat.h"
 
 IPluginBase::IPluginBase(const Config& config)
-    : WebViewEditorDelegate(config.nParams), mConfig(config), mPresets(config.nPresets > 0 ? config.nPresets : 0)
+    : WebViewEditorDelegate(config.nParams, config.plugWidth, config.plugHeight), mConfig(config), mPresets(config.nPresets > 0 ? config.nPresets : 0)
 {
 }
 
@@ -113,4 +113,11 @@ void IPluginBase::CaptureCurrentPreset()
     preset.initialized = true;
     preset.chunk.Clear();
     WriteStateChunk(preset.chunk);
+}
+
+void IPluginBase::RenameCurrentPreset(const std::string& name)
+{
+    if (mCurrentPresetIdx >= 0 && mCurrentPresetIdx < NPresets()) {
+        mPresets[mCurrentPresetIdx].name = name;
+    }
 }

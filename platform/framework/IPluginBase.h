@@ -51,6 +51,7 @@ public:
     bool RestorePreset(const std::string& name);
     // The current preset takes the state as it is now.
     void CaptureCurrentPreset();
+    void RenameCurrentPreset(const std::string& name);
     const IByteChunk* GetPresetChunk(int idx) const;
 
 private:

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The names of the user presets in the folder (created first when it does not exist): every entry whose name ends
+// in ".fxp" (lower case), without that ending, in the order the listing returns them.
+std::vector<std::string> ScanUserPresetFolder(const std::string& folder);
+
+// The compact JSON array of the names; bytes that are not valid UTF-8 become U+FFFD so the page always gets a list.
+std::string UserPresetListJson(const std::vector<std::string>& names);

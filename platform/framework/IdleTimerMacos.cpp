@@ -1,0 +1,4 @@
+#include "platform/framework/IdleTimer.h"
+
+// A run-loop timer.
+int IdleTimerPeriodMs() { return 20; }

@@ -1,0 +1,150 @@
+#include "platform/win32/Win32.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+struct SystemState {
+    std::mutex lock;
+    std::vector<win32::PostedMessage> posts;
+    std::vector<win32::ShellExecuteCall> shellExecutes;
+    int liveTaskAllocations = 0;
+    bool connected = true;
+    std::intptr_t shellExecuteResult = 42;
+};
+
+SystemState& state() {
+    static SystemState instance;
+    return instance;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().posts.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+bool InternetGetConnectedState() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().connected;
+}
+
+std::intptr_t ShellExecuteW(HWND owner, const std::u16string& verb, const std::u16string& file, int show) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().shellExecutes.push_back({owner, verb, file, show});
+    return state().shellExecuteResult;
+}
+
+void* CoTaskMemAlloc(std::size_t size) {
+    void* memory = std::malloc(size);
+    if (memory) {
+        std::lock_guard<std::mutex> guard(state().lock);
+        ++state().liveTaskAllocations;
+    }
+    return memory;
+}
+
+void CoTaskMemFree(void* memory) {
+    if (!memory) return;
+    std::free(memory);
+    std::lock_guard<std::mutex> guard(state().lock);
+    --state().liveTaskAllocations;
+}
+
+std::string WideCharToUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return {};
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return {};
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::u16string Utf8ToWideChar(std::string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return {};
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return {};
+            c = (c << 6) | (next & 0x3F);
+        }
+        static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+namespace win32 {
+
+std::vector<PostedMessage> RecordedPosts() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().posts;
+}
+
+std::vector<ShellExecuteCall> RecordedShellExecutes() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().shellExecutes;
+}
+
+int LiveTaskAllocations() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().liveTaskAllocations;
+}
+
+void ResetRecorder() {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().posts.clear();
+    state().shellExecutes.clear();
+    state().connected = true;
+    state().shellExecuteResult = 42;
+}
+
+void SetConnected(bool connected) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().connected = connected;
+}
+
+void SetShellExecuteResult(std::intptr_t result) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().shellExecuteResult = result;
+}
+
+}  // namespace win32

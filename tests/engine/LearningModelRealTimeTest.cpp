@@ -1,0 +1,74 @@
+// The learning model's audio path must never allocate.
+
+#include "engine/AutoSetCompressor.h"
+
+#include "tests/engine/AllocationCounter.h"
+#include "tests/engine/CharacterModels.h"
+#include "tests/engine/SignalFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+TEST(LearningModelRealTime, AudioPathNeverAllocates) {
+    std::unique_ptr<AutoSetCompressor> models[3];
+    for (int i = 0; i < 3; ++i) {
+        models[i] = makeCharacterModel(kCharacters[i]);
+        models[i]->setSampleRateAndBlockSize(48000.0, 512);
+        models[i]->setNumChannels(2);
+    }
+    fixtures::BlockSource loud(fixtures::drumHits(48000.0, 4), 2, 8192);
+    fixtures::BlockSource fluctuating(fixtures::sineBursts(48000.0), 2, 8192);
+    fixtures::BlockSource quiet(fixtures::silence(), 2, 8192);
+    const int sizes[] = {1, 64, 511, 512, 4096, 8192, 200000 % 8192};
+    const double* const* blocks[3];
+
+    AllocationCounter counter;
+    long blockCount = 0;
+    // Long enough to fill the window, fill and slide the histories and freeze every parameter.
+    for (int round = 0; round < 2000; ++round) {
+        const int frames = sizes[round % 7];
+        blocks[0] = loud.next(frames);
+        blocks[1] = fluctuating.next(frames);
+        blocks[2] = quiet.next(frames);
+        for (auto& model : models) {
+            for (const double* const* block : blocks) {
+                model->updateConvergence();
+                model->processBlock(block, frames, round % 13 == 0 ? 1 : 2);
+                ++blockCount;
+            }
+            model->setTargetDynamicRange(model->getCrestFactor() * 0.5);
+            model->getConvergenceProgress();
+        }
+    }
+    EXPECT_EQ(counter.count(), 0u) << "over " << blockCount << " blocks";
+    for (auto& model : models) EXPECT_TRUE(model->hasValidAudio());
+}
+
+TEST(LearningModelRealTime, NonFiniteAndEmptyBlocksDoNotAllocate) {
+    auto model = makeCharacterModel(kTight);
+    std::vector<double> left(512, std::numeric_limits<double>::quiet_NaN()), right(512, 0.5);
+    double* channels[] = {left.data(), right.data()};
+    AllocationCounter counter;
+    model->processBlock(channels, 512, 2);
+    model->processBlock(channels, 0, 2);
+    model->processBlock(nullptr, 512, 0);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
+    auto model = makeCharacterModel(kFat);
+    fixtures::BlockSource source(fixtures::denseNoise(0.5, 1), 2, 512);
+    for (int i = 0; i < 200; ++i) model->processBlock(source.next(512), 512, 2);
+    const AutoSetState snapshot = model->getState();
+
+    AllocationCounter counter;
+    model->reset();
+    model->setSampleRateAndBlockSize(44100.0, 512);
+    model->setState(snapshot);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "platform/framework/AtomicFile.h"
+#include "platform/framework/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporaryBehind) {
+    ScratchFolder folder;
+    const std::string path = folder / "preferences.json";
+    WriteWholeFile(path, "old contents that are longer");
+    ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"preferences.json"});
+}
+
+TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
+    // A file-size limit makes the write fail the way a full disk does, for root too.
+    ScratchFolder folder;
+    const std::string path = folder / "Bus.fxp";
+    WriteWholeFile(path, "saved before");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit tight = previous;
+    tight.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const std::string text(100, 'n');
+    const bool written = WriteFileAtomically(path, text.data(), text.size());
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(ReadWholeFile(path), "saved before");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"Bus.fxp"});
+}
+
+TEST(AtomicFile, AMissingFolderIsNotCreated) {
+    ScratchFolder folder;
+    EXPECT_FALSE(WriteFileAtomically(folder / "gone/preferences.json", "x", 1));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(FolderEntries(folder.path()).empty());
+}
+
+TEST(AtomicFile, ConcurrentWritersNeverInterleave) {
+    ScratchFolder folder;
+    const std::string path = folder / "Bus.fxp";
+    std::vector<std::thread> writers;
+    for (char c : {'a', 'b', 'c', 'd'}) {
+        writers.emplace_back([&path, c] {
+            const std::string text(100000, c);
+            for (int i = 0; i < 20; ++i) ASSERT_TRUE(WriteFileAtomically(path, text.data(), text.size()));
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    const std::string result = ReadWholeFile(path);
+    ASSERT_EQ(result.size(), 100000u);
+    EXPECT_EQ(result, std::string(100000, result[0]));
+    EXPECT_EQ(FolderEntries(folder.path()).size(), 1u);
+}
+
+TEST(FileBytes, ReadsUpToTheCapAndRefusesMore) {
+    ScratchFolder folder;
+    WriteWholeFile(folder / "f", "12345");
+    EXPECT_EQ(ReadFileCapped(folder / "f", 5), (std::vector<std::uint8_t>{'1', '2', '3', '4', '5'}));
+    EXPECT_FALSE(ReadFileCapped(folder / "f", 4));
+    EXPECT_FALSE(ReadFileCapped(folder / "missing", 100));
+    EXPECT_FALSE(ReadFileCapped(folder.path(), 100)) << "a folder";
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "tests/plugin/PluginTestSupport.h"
+
+namespace {
+
+double Linear(double db)
+{
+    return std::exp(db * 0.1151292546497);
+}
+
+TEST(LinkIO, InputGainDragsTheNegatedOutputGainAlong)
+{
+    struct Case {
+        double input, output;
+    };
+    for (const Case& c : {Case{-10.0, 10.0}, Case{-30.0, 15.0}, Case{12.3, -12.3}}) {
+        auto session = StartedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        session->SetParameterReal(kParamInputGain, c.input);
+        SCOPED_TRACE(c.input);
+        const IParam& output = *plugin.GetParam(kParamOutputGain);
+        EXPECT_EQ(output.Value(), c.output);
+        EXPECT_EQ(VardekTolvanicProbe::InputGain(plugin), Linear(c.input));
+        EXPECT_EQ(VardekTolvanicProbe::OutputGain(plugin), Linear(c.output));
+        EXPECT_EQ(plugin.GetLastValueReportedToHost(kParamOutputGain), (c.output + 30.0) / 45.0);
+        std::vector<std::pair<int, double>> queued;
+        plugin.TakeQueuedParameterValues([&](int idx, double value) { queued.emplace_back(idx, value); });
+        EXPECT_EQ(queued, (std::vector<std::pair<int, double>>{{kParamOutputGain, c.output}}));
+    }
+}
+
+TEST(LinkIO, RecallAndLinkOffLeaveTheOutputGainAlone)
+{
+    struct Case {
+        const char* what;
+        double link;
+        EParamSource source;
+    };
+    for (const Case& c : {Case{"recall", 1.0, kParamSourceRecall}, Case{"link off", 0.0, kParamSourceHost}}) {
+        auto session = StartedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        plugin.GetParam(kParamLinkIO)->Set(c.link);
+        plugin.GetParam(kParamOutputGain)->Set(4.0);
+        plugin.OnParameterChanged(kParamOutputGain, kParamSourceHost, 0);
+        const long noticesBefore = plugin.NHostNotifications();
+        plugin.GetParam(kParamInputGain)->Set(-10.0);
+        plugin.OnParameterChanged(kParamInputGain, c.source, 0);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plugin.GetParam(kParamOutputGain)->Value(), 4.0);
+        EXPECT_EQ(VardekTolvanicProbe::OutputGain(plugin), Linear(4.0));
+        EXPECT_EQ(VardekTolvanicProbe::InputGain(plugin), Linear(-10.0));
+        EXPECT_EQ(plugin.NHostNotifications(), noticesBefore);
+    }
+}
+
+TEST(LinkIO, SwitchingLinkOnMovesNothing)
+{
+    auto session = StartedSession();
+    session->SetParameterReal(kParamLinkIO, 0.0);
+    session->SetParameterReal(kParamInputGain, -5.0);
+    session->SetParameterReal(kParamLinkIO, 1.0);
+    EXPECT_EQ(session->Plugin().GetParam(kParamOutputGain)->Value(), 0.0);
+}
+
+TEST(CompressionType, EachCharacterSetsItsCompressor)
+{
+    struct Case {
+        int type;
+        bool dualRelease, feedback;
+        int detectorMode;
+        double release;
+    };
+    auto session = StartedSession(88200.0, 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    const AutoSetCompressor& tight = plugin.GetModel(kCharacterTight);
+    const AutoSetCompressor& fat = plugin.GetModel(kCharacterFat);
+    const Case cases[] = {
+        {kCharacterSmooth, true, true, 1, 3000.0},
+        {kCharacterTight, false, false, 2, tight.getRecommendedRelease()},
+        {kCharacterFat, false, true, 1, fat.getRecommendedRelease()},
+    };
+    const CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
+    for (const Case& c : cases) {
+        session->SetParameterOnAudioThread(kParamCompressionType, c.type / 2.0);
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(compressor.getDualRelease(), c.dualRelease);
+        EXPECT_EQ(compressor.getFeedbackDetection(), c.feedback);
+        EXPECT_EQ(compressor.getDetectorMode(), c.detectorMode);
+        EXPECT_EQ(compressor.getRelease(), c.release);
+    }
+    // Tight's 86 ms window at 88200 Hz.
+    session->SetParameterOnAudioThread(kParamCompressionType, 0.5);
+    EXPECT_EQ(compressor.getRmsWindowSamples(), 7585);
+}
+
+TEST(CompressionType, SmoothTwiceInARowTriplesItsReleaseForTheSecondEnvelope)
+{
+    auto session = HostSession::Create();
+    session->ConnectChannels(2, 2);
+    session->SetFormat(48000.0, 64);
+    session->StartProcessing();
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    const CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
+    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);
+    EXPECT_EQ(compressor.getSecondReleaseTime(), 300.0);
+    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);
+    EXPECT_EQ(compressor.getSecondReleaseTime(), 9000.0);
+}
+
+TEST(CompressionType, TightAt96kKeepsThePreviousRmsWindow)
+{
+    auto session = StartedSession(96000.0, 64);
+    const CompressorCore& compressor = VardekTolvanicProbe::Compressor(VardekTolvanicProbe::Of(*session));
+    const int before = compressor.getRmsWindowSamples();
+    session->SetParameterOnAudioThread(kParamCompressionType, 0.5);
+    EXPECT_EQ(compressor.getDetectorMode(), 2);
+    EXPECT_EQ(compressor.getRmsWindowSamples(), before);
+}
+
+TEST(CompressionType, AChangeOffTheAudioThreadTakesEffectWholeAtTheNextBlock)
+{
+    auto session = StartedSession(48000.0, 64);
+    const CompressorCore& compressor = VardekTolvanicProbe::Compressor(VardekTolvanicProbe::Of(*session));
+    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);  // Smooth: peak detector, dual release
+    session->SetParameter(kParamCompressionType, 0.5);               // Tight, from the host's own thread
+    EXPECT_EQ(compressor.getDetectorMode(), 1);
+    EXPECT_TRUE(compressor.getDualRelease());
+    AudioBuffers buffers(2, 64);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    EXPECT_EQ(compressor.getDetectorMode(), 2);
+    EXPECT_FALSE(compressor.getDualRelease());
+    EXPECT_EQ(compressor.getRmsWindowSamples(), 4128);
+}
+
+TEST(CompressionType, ManyChangesWhileNoAudioRunsEndOnTheLastOne)
+{
+    auto session = StartedSession(48000.0, 64);
+    const CompressorCore& compressor = VardekTolvanicProbe::Compressor(VardekTolvanicProbe::Of(*session));
+    for (int i = 0; i < 100; ++i) {
+        session->SetParameter(kParamCompressionType, (i % 3) / 2.0);
+    }
+    session->SetParameter(kParamCompressionType, 0.5);
+    AudioBuffers buffers(2, 64);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    EXPECT_EQ(compressor.getDetectorMode(), 2);
+    EXPECT_FALSE(compressor.getFeedbackDetection());
+}
+
+TEST(CompressionAmount, SetsEveryModelsTargetFromItsCrestFactor)
+{
+    auto session = StartedSession(48000.0, 512);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    RunProgramme(*session, 2.5, 512, 48000.0);
+    struct Case {
+        double amount, share;
+    };
+    for (const Case& c : {Case{100.0, 0.0}, Case{1.0, 1.0}, Case{50.0, 50.0 / 99.0}}) {
+        session->SetParameterOnAudioThread(kParamCompressionAmount, (c.amount - 1.0) / 99.0);
+        for (int character = 0; character < kNumCharacters; ++character) {
+            const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
+            ASSERT_GT(model.getCrestFactor(), 1.0);
+            EXPECT_DOUBLE_EQ(model.getState().dynamicsAnalyzer.targetDynamicRange, model.getCrestFactor() * c.share)
+                << "amount " << c.amount << " model " << character;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/AutoSetCompressor.h"
+#include "engine/CompressorCore.h"
+#include "platform/framework/HostSession.h"
+#include "plugin/VardekTolvanic.h"
+
+// Reaches the plug-in's private state for the tests.
+struct VardekTolvanicProbe {
+    static VardekTolvanic& Of(HostSession& session) { return static_cast<VardekTolvanic&>(session.Plugin()); }
+    static int NumChannels(VardekTolvanic& p) { return p.numChannels.load(); }
+    static int CachedBlockSize(VardekTolvanic& p) { return p.cachedBlockSize.load(); }
+    static double CachedSampleRate(VardekTolvanic& p) { return p.cachedSampleRate.load(); }
+    static double InputGain(VardekTolvanic& p) { return p.inputGain.load(); }
+    static double OutputGain(VardekTolvanic& p) { return p.outputGain.load(); }
+    static bool ConvergenceReported(VardekTolvanic& p) { return p.convergenceReported.load(); }
+    static void SetEditorOpen(VardekTolvanic& p, bool open) { p.editorOpen.store(open); }
+    static AutoSetCompressor& Model(VardekTolvanic& p, int character)
+    {
+        AutoSetCompressor* models[] = {p.smoothModel.get(), p.tightModel.get(), p.fatModel.get()};
+        return *models[character];
+    }
+    static CompressorCore& Compressor(VardekTolvanic& p) { return *p.compressor; }
+};
+
+// Stereo or mono buffers a host would hand over: separate inputs and outputs.
+struct AudioBuffers {
+    AudioBuffers(int nChannels, int nFrames, double fill = 0.0)
+        : in(nChannels, std::vector<double>(nFrames, fill)), out(nChannels, std::vector<double>(nFrames, 0.0))
+    {
+        for (int c = 0; c < nChannels; ++c) {
+            inPtr.push_back(in[c].data());
+            outPtr.push_back(out[c].data());
+        }
+    }
+    double** Inputs() { return inPtr.data(); }
+    double** Outputs() { return outPtr.data(); }
+
+    std::vector<std::vector<double>> in, out;
+    std::vector<double*> inPtr, outPtr;
+};
+
+// A session with the plug-in connected, formatted, every parameter applied and processing started.
+inline std::unique_ptr<HostSession> StartedSession(double rate = 48000.0, int blockSize = 512, int nChannels = 2,
+                                                   const std::string& hostName = "")
+{
+    auto session = HostSession::Create();
+    if (!hostName.empty()) {
+        session->SetHostName(hostName);
+    }
+    session->ConnectChannels(nChannels, nChannels);
+    session->SetFormat(rate, blockSize);
+    session->ApplyAllParameters();
+    session->StartProcessing();
+    return session;
+}
+
+// Noise bursts over a slow level sway: enough dynamics for the models to learn from.
+inline void FillProgramme(AudioBuffers& buffers, int64_t startFrame, double rate, uint32_t seed)
+{
+    std::mt19937 random(seed + static_cast<uint32_t>(startFrame));
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (size_t i = 0; i < buffers.in[0].size(); ++i) {
+        const double t = static_cast<double>(startFrame + static_cast<int64_t>(i)) / rate;
+        const double burst = std::fmod(t, 0.25) < 0.05 ? 0.9 : 0.15;
+        const double sample = burst * noise(random);
+        for (auto& channel : buffers.in) {
+            channel[i] = sample;
+        }
+    }
+}
+
+// Runs programme material through the session for the given number of seconds.
+inline void RunProgramme(HostSession& session, double seconds, int blockSize, double rate, int nChannels = 2,
+                         uint32_t seed = 7)
+{
+    AudioBuffers buffers(nChannels, blockSize);
+    const auto blocks = static_cast<int64_t>(seconds * rate / blockSize);
+    for (int64_t b = 0; b < blocks; ++b) {
+        FillProgramme(buffers, b * blockSize, rate, seed);
+        session.ProcessBlock(buffers.Inputs(), buffers.Outputs(), blockSize);
+    }
+}
+
+// The models as converged ones, without the minutes of audio it takes to get there.
+inline void ForceAllConverged(VardekTolvanic& plugin)
+{
+    for (int character = 0; character < kNumCharacters; ++character) {
+        VardekTolvanicProbe::Model(plugin, character).forceConvergence();
+    }
+}
+
+inline std::string ChunkText(const IByteChunk& chunk, int startPos = 0)
+{
+    int32_t length = 0;
+    chunk.GetInt32(length, startPos);
+    return std::string(reinterpret_cast<const char*>(chunk.GetData() + startPos + 4), static_cast<size_t>(length));
+}
+
+inline IByteChunk ChunkOfText(const std::string& text)
+{
+    IByteChunk chunk;
+    chunk.PutInt32(static_cast<int32_t>(text.size()));
+    chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+    return chunk;
+}
+
+inline constexpr const char* kFreshStateText =
+    R"({"params":[{"name":"Input Gain","value":0.0},{"name":"Ouput Gain","value":0.0},)"
+    R"({"name":"Compression Type","value":0.0},{"name":"Compresison Amount","value":50.0},)"
+    R"({"name":"Distortion","value":0.0},{"name":"Link I/O","value":1.0},{"name":"Bypass","value":0.0}],)"
+    R"("version":"1.0.2"})";

@@ -1,0 +1,266 @@
+#include <sstream>
+
+#include "tests/plugin/PluginTestSupport.h"
+
+namespace {
+
+// Captures what the plug-in writes to standard output.
+class CapturedOutput {
+public:
+    CapturedOutput() : previous(std::cout.rdbuf(captured.rdbuf())) {}
+    ~CapturedOutput() { std::cout.rdbuf(previous); }
+    std::string Text() const { return captured.str(); }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* previous;
+};
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(BlockProcessing, BeforeAnyResetTheInputPassesThrough)
+{
+    auto session = HostSession::Create();
+    session->ConnectChannels(2, 2);
+    AudioBuffers buffers(2, 64, 0.25);
+    buffers.out[0].assign(64, 9.0);  // stale audio from the host's last use of the buffer
+    buffers.out[1].assign(64, 9.0);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    EXPECT_EQ(buffers.out, buffers.in);
+}
+
+TEST(BlockProcessing, WithoutConnectedOutputsNothingIsTouched)
+{
+    auto session = StartedSession();
+    session->Plugin().SetChannelConnections(0, 0);
+    AudioBuffers buffers(2, 64, 0.25);
+    buffers.out[0].assign(64, 9.0);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    EXPECT_EQ(buffers.out[0], std::vector<double>(64, 9.0));
+    EXPECT_EQ(buffers.in[0], std::vector<double>(64, 0.25));
+}
+
+TEST(BlockProcessing, BypassKeepsBothGainsAndNothingElse)
+{
+    auto session = StartedSession();
+    session->SetParameterReal(kParamLinkIO, 0.0);
+    session->SetParameterReal(kParamBypass, 1.0);
+    session->SetParameterReal(kParamDistortion, 100.0);
+    session->SetParameterReal(kParamInputGain, -6.0);
+    session->SetParameterReal(kParamOutputGain, 3.5);
+    AudioBuffers buffers(2, 256);
+    FillProgramme(buffers, 0, 48000.0, 1);
+    const auto original = buffers.in;
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 256);
+    const double gainIn = std::exp(-6.0 * 0.1151292546497);
+    const double gainOut = std::exp(3.5 * 0.1151292546497);
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(buffers.out[c][i], original[c][i] * gainIn * gainOut);
+        }
+    }
+    // The models heard nothing.
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    EXPECT_EQ(VardekTolvanicProbe::Model(plugin, kCharacterSmooth).getState().autoTimeConstant.peakVal, 0.0);
+}
+
+TEST(BlockProcessing, SaturationMapsLevelsBelowOneOverK)
+{
+    // Without any parameter applied the compressor's ratio is below 1, which it treats as 1: no gain change, so
+    // what comes out is the saturation alone.
+    auto session = HostSession::Create();
+    session->ConnectChannels(1, 1);
+    session->SetFormat(48000.0, 4);
+    session->StartProcessing();
+    struct Case {
+        double distortion, in, out;
+    };
+    for (const Case& c : {Case{100.0, 1.0, 1.0 / 3.0}, Case{100.0, -0.5, -0.25}, Case{0.0, 0.7, 0.7}}) {
+        session->Plugin().GetParam(kParamDistortion)->Set(c.distortion);
+        AudioBuffers buffers(1, 4, c.in);
+        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 4);
+        EXPECT_DOUBLE_EQ(buffers.out[0][3], c.out) << "distortion " << c.distortion << " input " << c.in;
+    }
+}
+
+TEST(BlockProcessing, PeaksKeepTheSignOfTheFirstLargestSample)
+{
+    struct Case {
+        std::vector<double> left, right;
+        double leftPeak, rightPeak;
+    };
+    const Case cases[] = {
+        {{0.1, -0.8, 0.7, 0.0}, {0.0, 0.0, 0.0, 0.0}, -0.8, 0.0},
+        {{-0.5, 0.5, 0.0, 0.0}, {0.2, -0.2, 0.2, 0.0}, -0.5, 0.2},
+    };
+    for (const Case& c : cases) {
+        auto session = StartedSession(48000.0, 4);
+        session->SetParameterReal(kParamBypass, 1.0);
+        AudioBuffers buffers(2, 4);
+        buffers.in = {c.left, c.right};
+        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 4);
+        EXPECT_EQ(session->Plugin().GetConfig().nParams, kNumParams);
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        EXPECT_EQ(plugin.GetInputPeak(0), c.leftPeak);
+        EXPECT_EQ(plugin.GetInputPeak(1), c.rightPeak);
+        EXPECT_EQ(plugin.GetOutputPeak(0), c.leftPeak);
+    }
+}
+
+TEST(BlockProcessing, MonoLeavesTheSecondPeaksAtZero)
+{
+    auto session = StartedSession(48000.0, 64, 1);
+    AudioBuffers buffers(1, 64, -0.3);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    EXPECT_EQ(VardekTolvanicProbe::NumChannels(plugin), 1);
+    EXPECT_EQ(plugin.GetInputPeak(0), -0.3);
+    EXPECT_EQ(plugin.GetInputPeak(1), 0.0);
+    EXPECT_EQ(plugin.GetOutputPeak(1), 0.0);
+}
+
+TEST(BlockProcessing, ABlockLongerThanTheResetSizeEqualsItsPiecesOneByOne)
+{
+    auto whole = StartedSession(48000.0, 256);
+    auto pieces = StartedSession(48000.0, 256);
+    for (auto* session : {whole.get(), pieces.get()}) {
+        session->SetParameterOnAudioThread(kParamCompressionType, 0.5);  // Tight: the RMS detector
+        session->SetParameterReal(kParamDistortion, 30.0);
+    }
+    AudioBuffers big(2, 1024);
+    FillProgramme(big, 0, 48000.0, 3);
+    AudioBuffers small(2, 256);
+    std::vector<double> fromPieces;
+    for (int p = 0; p < 4; ++p) {
+        for (int c = 0; c < 2; ++c) {
+            std::copy(big.in[c].begin() + p * 256, big.in[c].begin() + (p + 1) * 256, small.in[c].begin());
+        }
+        pieces->ProcessBlock(small.Inputs(), small.Outputs(), 256);
+        fromPieces.insert(fromPieces.end(), small.out[0].begin(), small.out[0].end());
+    }
+    whole->ProcessBlock(big.Inputs(), big.Outputs(), 1024);
+    EXPECT_EQ(big.out[0], fromPieces);
+    EXPECT_EQ(VardekTolvanicProbe::CachedBlockSize(VardekTolvanicProbe::Of(*whole)), 256);
+}
+
+TEST(BlockProcessing, RatesTheEngineCannotRunAtAreRefused)
+{
+    for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL}) {
+        auto session = HostSession::Create();
+        session->ConnectChannels(2, 2);
+        session->Plugin().SetSampleRate(rate);
+        session->Plugin().SetBlockSize(64);
+        session->StartProcessing();
+        EXPECT_EQ(VardekTolvanicProbe::CachedSampleRate(VardekTolvanicProbe::Of(*session)), 0.0) << rate;
+        AudioBuffers buffers(2, 64, 0.5);
+        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+        EXPECT_EQ(buffers.out, buffers.in) << rate;
+    }
+}
+
+TEST(BlockProcessing, ConvergenceReportIsWrittenOnceAndAgainAfterARateChange)
+{
+    // 44055.94 Hz is not a whole number: a reset on every block would write the report on every block.
+    auto session = StartedSession(44055.94, 128);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    ForceAllConverged(plugin);
+    AudioBuffers buffers(2, 128);
+    CapturedOutput output;
+    for (int b = 0; b < 5; ++b) {
+        FillProgramme(buffers, b * 128, 44055.94, 5);
+        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 128);
+    }
+    EXPECT_EQ(Occurrences(output.Text(), "=== AutoSetCompressor Convergence Complete ==="), 1);
+    EXPECT_EQ(VardekTolvanicProbe::CachedSampleRate(plugin), 44055.94);
+
+    session->Plugin().SetSampleRate(48000.0);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 128);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 128);
+    EXPECT_EQ(Occurrences(output.Text(), "=== AutoSetCompressor Convergence Complete ==="), 2);
+}
+
+TEST(BlockProcessing, ConvergenceReportLines)
+{
+    auto session = StartedSession(48000.0, 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    VardekTolvanicProbe::Model(plugin, kCharacterSmooth).restoreRecommendations(7.5, 100.0, -18.3, 2.0, 1.0);
+    VardekTolvanicProbe::Model(plugin, kCharacterTight).restoreRecommendations(12.25, 350.0, -20.0, 3.5, 1.0);
+    VardekTolvanicProbe::Model(plugin, kCharacterFat).restoreRecommendations(0.75, 60.0, -30.123456, 8.0, 1.0);
+    AudioBuffers buffers(2, 64);
+    CapturedOutput output;
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+
+    // The hand-over before the report runs the amount rule, which moves the published values a little; the
+    // report shows them as they stand then, in the stream's shortest general form.
+    std::ostringstream expected;
+    expected << "\n=== AutoSetCompressor Convergence Complete ===\n";
+    const char* titles[] = {"Smooth Model:", "Tight Model:", "Fat Model:"};
+    for (int character = 0; character < kNumCharacters; ++character) {
+        const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
+        expected << titles[character] << "\n  Attack: " << model.getRecommendedAttack() << " ms\n  Release: "
+                 << model.getRecommendedRelease() << " ms\n  Ratio: " << model.getRecommendedRatio()
+                 << ":1\n  Threshold: " << model.getRecommendedThreshold() << " dB\n";
+    }
+    expected << "==============================================\n\n";
+    EXPECT_EQ(output.Text(), expected.str());
+    EXPECT_EQ(output.Text().find("00000"), std::string::npos) << "no fixed-point padding";
+}
+
+TEST(BlockProcessing, ConvergedModelsHandTheirSettingsToTheCompressorOnEveryBlock)
+{
+    auto session = StartedSession(48000.0, 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    session->SetParameterOnAudioThread(kParamCompressionType, 1.0);  // Fat
+    CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
+    compressor.setDetectorMode(2);  // something the Fat character would undo
+    ForceAllConverged(plugin);
+    AudioBuffers buffers(2, 64);
+    CapturedOutput quiet;
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    EXPECT_EQ(compressor.getDetectorMode(), 1);
+    EXPECT_TRUE(compressor.getFeedbackDetection());
+    EXPECT_TRUE(VardekTolvanicProbe::ConvergenceReported(plugin));
+}
+
+TEST(AudioReset, SameFormatWithAnotherInputCountChangesNothing)
+{
+    auto session = StartedSession(48000.0, 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    ForceAllConverged(plugin);
+    AudioBuffers buffers(2, 64, 0.5);
+    CapturedOutput quiet;
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
+    ASSERT_TRUE(VardekTolvanicProbe::ConvergenceReported(plugin));
+
+    session->Plugin().SetChannelConnections(1, 2);
+    session->StartProcessing();
+    EXPECT_TRUE(VardekTolvanicProbe::ConvergenceReported(plugin));
+    EXPECT_NE(plugin.GetInputPeak(0), 0.0);
+
+    session->Plugin().SetChannelConnections(2, 2);
+    session->StartProcessing();
+    EXPECT_FALSE(VardekTolvanicProbe::ConvergenceReported(plugin));
+    EXPECT_EQ(plugin.GetInputPeak(0), 0.0);
+}
+
+TEST(AudioReset, LogicGetsAFiniteLongTail)
+{
+    struct Case {
+        const char* host;
+        int tail;
+    };
+    for (const Case& c : {Case{"Logic Pro X", 0xFFFFFF}, Case{"Reaper", 0}, Case{"", 0}}) {
+        auto session = StartedSession(48000.0, 64, 2, c.host);
+        EXPECT_EQ(session->Plugin().GetTailSize(), c.tail) << c.host;
+        EXPECT_EQ(session->Plugin().GetLatency(), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Runs the built editor page in Debian's chromium with a stand-in for the plug-in's side of the bridge: it records
+// every message the page posts and plays the scripts the plug-in would evaluate, in the plug-in's exact format.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageUrl = "http://editor.invalid/";
+
+let builtPage = null;
+export function builtPageHtml() {
+  if (builtPage === null) {
+    const out = join(mkdtempSync(join(tmpdir(), "vardek-page-")), "editor.html");
+    execFileSync(process.execPath, [join(repo, "editor", "web", "build.mjs"), out], { stdio: "pipe" });
+    builtPage = readFileSync(out, "utf8");
+  }
+  return builtPage;
+}
+
+// Playwright gives every launch a fresh temporary profile (--user-data-dir) and removes it on close.
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+    ],
+  });
+}
+
+export const parameterList = [
+  { default: 0.0, displayType: 0, id: 0, label: "", max: 15.0, min: -30.0, name: "Input Gain", rate: "control", step: 0.1, type: "float" },
+  { default: 0.0, displayType: 0, id: 1, label: "", max: 15.0, min: -30.0, name: "Ouput Gain", rate: "control", step: 0.1, type: "float" },
+  { default: 0.0, displayType: 0, id: 2, label: "", max: 2.0, min: 0.0, name: "Compression Type", rate: "control", step: 1.0, type: "enum" },
+  { default: 50.0, displayType: 0, id: 3, label: "%", max: 100.0, min: 1.0, name: "Compresison Amount", rate: "control", step: 1.0, type: "float" },
+  { default: 0.0, displayType: 0, id: 4, label: "%", max: 100.0, min: 0.0, name: "Distortion", rate: "control", step: 1.0, type: "float" },
+  { default: 1.0, displayType: 0, id: 5, label: "", max: 1.0, min: 0.0, name: "Link I/O", rate: "control", step: 1.0, type: "bool" },
+  { default: 0.0, displayType: 0, id: 6, label: "", max: 1.0, min: 0.0, name: "Bypass", rate: "control", step: 1.0, type: "bool" },
+];
+
+export const defaultPlugInfo = {
+  buildDate: "Jan 28 2026", copyright: "Copyright 2026 Vardek", dark: 1, dbRange: -120, factoryPresets: ["Empty"],
+  height: 470, manufacturer: "Vardek", name: "VardekTolvanic", numChans: 2, tilt: 0.0, trackname: "", version: "1.0.2",
+  width: 800,
+};
+
+// Normalised values of the default preset, as the plug-in sends them when the editor opens.
+export const defaultValues = [2 / 3, 2 / 3, 0, 49 / 99, 0, 1, 0];
+
+export function base64OfUtf8(text) {
+  return Buffer.from(text, "utf8").toString("base64");
+}
+
+export class EditorSession {
+  constructor(page) {
+    this.page = page;
+    this.externalRequests = [];
+  }
+
+  // The scripts the plug-in evaluates: "SPVFD(%i, %f)", "SCVFD(%i, %f)", "SAMFD(%i, %lu, \"%s\")".
+  async spvfd(paramIdx, value) {
+    await this.page.evaluate(`SPVFD(${paramIdx}, ${value.toFixed(6)})`);
+  }
+
+  async scvfd(ctrlTag, value) {
+    await this.page.evaluate(`SCVFD(${ctrlTag}, ${value.toFixed(6)})`);
+  }
+
+  async samfd(msgTag, text) {
+    const payload = base64OfUtf8(text);
+    await this.page.evaluate(`SAMFD(${msgTag}, ${payload.length + 1}, "${payload}")`);
+  }
+
+  async sendParameterList(list = parameterList) {
+    await this.samfd(-1, JSON.stringify({ id: "params", params: list }));
+  }
+
+  // The whole opening conversation, then the zero-delay set-up timer.
+  async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [0, 0, 0] } = {}) {
+    await this.sendParameterList();
+    for (const [i, v] of values.entries()) await this.spvfd(i, v);
+    await this.samfd(-2, JSON.stringify(plugInfo));
+    await this.samfd(200, JSON.stringify(userPresets));
+    for (const [i, r] of readiness.entries()) await this.scvfd(105 + i, r);
+    await this.tick(1);
+  }
+
+  async tick(ms) {
+    await this.page.clock.runFor(ms);
+  }
+
+  async frames(count = 1) {
+    await this.page.clock.runFor(17 * count);
+  }
+
+  async sent() {
+    return this.page.evaluate(() => window.__sentToPlugin.slice());
+  }
+
+  async clearSent() {
+    await this.page.evaluate(() => (window.__sentToPlugin.length = 0));
+  }
+
+  // The tagged messages posted so far, with their data decoded as the plug-in decodes it.
+  async sentTagged() {
+    return (await this.sent())
+      .filter((m) => m.msg === "SAMFUI")
+      .map((m) => ({ msgTag: m.msgTag, ctrlTag: m.ctrlTag, text: Buffer.from(m.data, "base64").toString("utf8"), data: m.data }));
+  }
+
+  async sentValues() {
+    return (await this.sent()).filter((m) => m.msg === "SPVFUI");
+  }
+
+  async box(id) {
+    return this.page.locator("#" + id).boundingBox();
+  }
+}
+
+// Opens a fresh page of the editor. The page's own document is served from memory; any other request it makes is
+// recorded and refused, so a test can prove that the page loads nothing from outside itself.
+export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null } = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 800, height: 470 },
+    screen: { width: 1920, height: screenHeight },
+    colorScheme,
+  });
+  const page = await context.newPage();
+  const session = new EditorSession(page);
+  page.on("pageerror", (e) => session.pageErrors.push(e));
+  session.pageErrors = [];
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url === pageUrl) return route.fulfill({ status: 200, contentType: "text/html; charset=utf-8", body: builtPageHtml() });
+    session.externalRequests.push(url);
+    return route.abort();
+  });
+  await page.addInitScript(() => {
+    window.__sentToPlugin = [];
+    window.IPlugSendMsg = (message) => window.__sentToPlugin.push(JSON.parse(JSON.stringify(message)));
+  });
+  if (beforeLoad) await page.addInitScript(beforeLoad);
+  await page.clock.install({ time: 0 });
+  await page.goto(pageUrl);
+  session.close = () => context.close();
+  return session;
+}
