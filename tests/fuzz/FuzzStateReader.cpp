@@ -3,30 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
-#include "platform/framework/HostSession.h"
-#include "plugin/VardekTolvanic.h"
+#include "tests/fuzz/FuzzSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<HostSession> session = [] {
-        auto made = HostSession::Create();
-        made->ConnectChannels(2, 2);
-        made->SetFormat(48000.0, 256);
-        made->ApplyAllParameters();
-        made->StartProcessing();
-        return made;
-    }();
+    PluginFlavourBase& plugin = FuzzSession::Get().Plugin();
     // From the start, as hosts read, and from behind an 8-byte header, as program files are read.
     const IByteChunk chunk(data, static_cast<int>(size));
     for (int startPos : {0, 8}) {
-        if (session->Plugin().ReadStateChunk(chunk, startPos) > chunk.Size()) {
+        if (plugin.ReadStateChunk(chunk, startPos) > chunk.Size()) {
             std::abort();
         }
     }
     IByteChunk written;
-    if (!session->Plugin().WriteStateChunk(written) || session->Plugin().ReadStateChunk(written, 0) != written.Size()) {
+    if (!plugin.WriteStateChunk(written) || plugin.ReadStateChunk(written, 0) != written.Size()) {
         std::abort();
     }
     return 0;
