@@ -17,30 +17,7 @@ TEST_F(Concurrency, HostEditorAndStateWorkWhileAudioRuns)
 {
     StartAudio();
     OpenEditor();
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
-    std::atomic<long> allocations{0};
-    std::atomic<long> lockWaits{0};
-    std::atomic<bool> clean{true};
-
-    std::thread audio([&] {
-        AudioBuffers buffers(2, 64);
-        int64_t frame = 0;
-        while (!stop.load() || blocks.load() < 200) {
-            FillProgramme(buffers, frame, 48000.0, 12);
-            {
-                RealTimeWatch watch;
-                session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
-                allocations += watch.Allocations();
-                lockWaits += watch.LockWaits();
-            }
-            if (!CleanOutput(buffers, 64)) {
-                clean.store(false);
-            }
-            frame += 64;
-            ++blocks;
-        }
-    });
+    WatchedAudioThread audio(*session, 48000.0, 64, 200);
     std::thread host([&] {
         std::mt19937 random(5u);
         std::uniform_real_distribution<double> normalised(0.0, 1.0);
@@ -80,14 +57,8 @@ TEST_F(Concurrency, HostEditorAndStateWorkWhileAudioRuns)
     }
     host.join();
     state.join();
-    stop.store(true);
-    audio.join();
-
-    EXPECT_TRUE(clean.load());
-    EXPECT_EQ(allocations.load(), 0) << "over " << blocks.load() << " blocks";
-    if (LockProbe::Available()) {
-        EXPECT_EQ(lockWaits.load(), 0) << "over " << blocks.load() << " blocks";
-    }
+    audio.Finish();
+    audio.ExpectRealTimeSafe();
 }
 
 }  // namespace

@@ -103,42 +103,13 @@ TEST(StateRoundTrip, RestoringWhileAudioRunsOnAnotherThread)
         ASSERT_NE(std::string(state.begin(), state.end()).find("\"autoset\""), std::string::npos) << "learnt models";
     }
     auto session = StartedSession(48000.0, 256, 2);
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
-    std::atomic<long> allocations{0};
-    std::atomic<long> lockWaits{0};
-    std::atomic<bool> clean{true};
-
-    std::thread audio([&] {
-        AudioBuffers buffers(2, 256);
-        int64_t frame = 0;
-        while (!stop.load() || blocks.load() < 50) {
-            FillProgramme(buffers, frame, 48000.0, 6);
-            {
-                RealTimeWatch watch;
-                session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 256);
-                allocations += watch.Allocations();
-                lockWaits += watch.LockWaits();
-            }
-            if (!CleanOutput(buffers, 256)) {
-                clean.store(false);
-            }
-            frame += 256;
-            ++blocks;
-        }
-    });
+    WatchedAudioThread audio(*session, 48000.0, 256, 50);
     for (int round = 0; round < 30; ++round) {
         EXPECT_TRUE(session->RestoreState(states[round % 2]));
         std::this_thread::yield();
     }
-    stop.store(true);
-    audio.join();
-
-    EXPECT_TRUE(clean.load());
-    EXPECT_EQ(allocations.load(), 0);
-    if (LockProbe::Available()) {
-        EXPECT_EQ(lockWaits.load(), 0);
-    }
+    audio.Finish();
+    audio.ExpectRealTimeSafe();
     ASSERT_TRUE(session->RestoreState(states[1]));
     EXPECT_EQ(StoredValues(session->SaveState()), StoredValues(states[1]));
 }

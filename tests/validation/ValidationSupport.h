@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,59 @@ private:
             EXPECT_EQ((watch).LockWaits(), 0) << "locks waited on";         \
         }                                                                   \
     } while (false)
+
+// Plays programme material block after block on its own thread, as a host's audio thread does, watching every
+// block, until Finish() (which waits for at least minimumBlocks).
+class WatchedAudioThread {
+public:
+    WatchedAudioThread(HostSession& session, double rate, int blockSize, long minimumBlocks)
+        : thread([this, &session, rate, blockSize, minimumBlocks] {
+              AudioBuffers buffers(2, blockSize);
+              int64_t frame = 0;
+              while (!finishing.load() || blocks.load() < minimumBlocks) {
+                  FillProgramme(buffers, frame, rate, 6);
+                  {
+                      RealTimeWatch watch;
+                      session.ProcessBlock(buffers.Inputs(), buffers.Outputs(), blockSize);
+                      allocations += watch.Allocations();
+                      lockWaits += watch.LockWaits();
+                  }
+                  if (!CleanOutput(buffers, blockSize)) {
+                      clean.store(false);
+                  }
+                  frame += blockSize;
+                  ++blocks;
+              }
+          })
+    {
+    }
+    ~WatchedAudioThread() { Finish(); }
+
+    void Finish()
+    {
+        finishing.store(true);
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    // After Finish(): clean output, and nothing allocated or waited for, over how many blocks.
+    void ExpectRealTimeSafe() const
+    {
+        EXPECT_TRUE(clean.load());
+        EXPECT_EQ(allocations.load(), 0) << "over " << blocks.load() << " blocks";
+        if (LockProbe::Available()) {
+            EXPECT_EQ(lockWaits.load(), 0) << "over " << blocks.load() << " blocks";
+        }
+    }
+
+private:
+    std::atomic<bool> finishing{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> allocations{0};
+    std::atomic<long> lockWaits{0};
+    std::atomic<bool> clean{true};
+    std::thread thread;
+};
 
 // The processor's sticky "denormal operand" flag: set by any arithmetic that read a subnormal value, so it shows a
 // subnormal anywhere in the engine's state or its intermediate values, not just in the output.
