@@ -123,13 +123,6 @@ const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const
     }
 }
 
-void VardekTolvanic::OnEditorClosed()
-{
-    editorOpen.store(false);
-}
-
-void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
-
 void VardekTolvanic::ResetLearning()
 {
     {
