@@ -99,6 +99,16 @@ bool AnyConverged(const VardekTolvanic& plugin)
     return false;
 }
 
+bool AllHearValidAudio(const VardekTolvanic& plugin)
+{
+    for (ECharacter character : {kCharacterSmooth, kCharacterTight, kCharacterFat}) {
+        if (!plugin.GetModel(character).hasValidAudio()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_PluginLearning(benchmark::State& state)
 {
     const int blockSize = static_cast<int>(state.range(0));
@@ -107,18 +117,22 @@ void BM_PluginLearning(benchmark::State& state)
     Programme programme;
     Buffers buffers(blockSize);
     RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    std::streambuf* stdoutBuffer = std::cout.rdbuf(nullptr);  // convergence reports
     for (auto _ : state) {
         programme.Fill(buffers.in, blockSize);
         session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
         benchmark::DoNotOptimize(buffers.out[0].data());
         if (AnyConverged(plugin)) {
-            // Learning is what is measured here: start it over, outside the timing.
+            // Learning is what is measured here: start it over, outside the timing, and refill the windows.
             state.PauseTiming();
             plugin.ResetLearning();
-            RunSeconds(*session, programme, buffers, blockSize, 2.1);
+            while (!AllHearValidAudio(plugin)) {
+                RunSeconds(*session, programme, buffers, blockSize, 0.1);
+            }
             state.ResumeTiming();
         }
     }
+    std::cout.rdbuf(stdoutBuffer);
     SetRealTimeCounter(state, blockSize);
 }
 

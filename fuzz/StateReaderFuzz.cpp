@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::unique_ptr<HostSession> session = [] {
         auto made = HostSession::Create();
         made->ConnectChannels(2, 2);
-        made->SetFormat(48000.0, 256);
+        made->SetFormat(8000.0, 256);  // a low rate keeps the models' windows, copied on every restore, small
         made->ApplyAllParameters();
         made->StartProcessing();
         return made;
