@@ -54,6 +54,13 @@ void VardekTolvanic::OnEditorOpened()
     SendModelReadiness();
 }
 
+void VardekTolvanic::OnEditorClosed()
+{
+    editorOpen.store(false);
+}
+
+void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
+
 void VardekTolvanic::OnIdleTick()
 {
     const bool readinessRequested = readinessPending.exchange(false);
