@@ -18,6 +18,7 @@ struct RenderOptions {
     int blockSize = 512;
     std::string stateIn;
     std::string stateOut;
+    bool analysisStats = false;  // each model's own diagnostic report after the summary
 };
 
 // Parses the arguments after the program name. On a bad command line returns nothing and sets error.

@@ -188,6 +188,14 @@ int Render(const RenderOptions& options, std::string& error)
     }
 
     PrintSummary(plugin, levels, done, static_cast<double>(info.samplerate));
+    if (options.analysisStats) {
+        const char* names[] = {"Smooth", "Tight", "Fat"};
+        for (int character = 0; character < kNumCharacters; ++character) {
+            std::printf("\n%s model\n%s", names[character],
+                        plugin.GetAnalysisReport(static_cast<ECharacter>(character)).c_str());
+        }
+        std::fflush(stdout);
+    }
     if (!options.stateOut.empty()) {
         if (!WriteWholeFile(options.stateOut, session->SaveState(), error)) {
             return 1;

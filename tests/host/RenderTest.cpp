@@ -68,7 +68,8 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
 {
     const std::string in = WriteSignal("in.wav", 2);
     std::string error;
-    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--block", "300"}, error), 0) << error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--block", "300", "--stats"}, error), 0)
+        << error;
     SF_INFO info{};
     SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
@@ -80,6 +81,7 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_NE(output.find("Peak in:"), std::string::npos);
     EXPECT_NE(output.find("Largest gain reduction:"), std::string::npos);
     EXPECT_NE(output.find("Fat    learned"), std::string::npos);
+    EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
