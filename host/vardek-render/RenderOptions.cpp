@@ -7,7 +7,8 @@
 const char* const kRenderUsage =
     "usage: vardek-render IN OUT [--type smooth|tight|fat] [--amount 1..100] [--input-gain -30..15]\n"
     "                    [--output-gain -30..15] [--distortion 0..100] [--link on|off] [--bypass on|off]\n"
-    "                    [--block 1..8192] [--state-in FILE] [--state-out FILE] [--stats]\n";
+    "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n"
+    "                    [--preset FILE.fxp] [--stats]\n";
 
 namespace {
 
@@ -91,6 +92,8 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
             options.stateIn = value;
         } else if (arg == "--state-out") {
             options.stateOut = value;
+        } else if (arg == "--preset") {
+            options.preset = value;
         } else {
             error = "unknown option " + arg;
             return std::nullopt;

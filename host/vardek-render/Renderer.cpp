@@ -12,6 +12,7 @@
 #include "host/vardek-render/FileOutput.h"
 #include "host/vardek-render/SoundFile.h"
 #include "platform/framework/HostSession.h"
+#include "platform/framework/PresetFiles.h"
 #include "plugin/VardekTolvanic.h"
 
 namespace {
@@ -142,6 +143,10 @@ int Render(const RenderOptions& options, std::string& error)
         }
     } else {
         session->ApplyAllParameters();
+    }
+    if (!options.preset.empty() && !LoadProgramFromFXP(plugin, options.preset)) {
+        error = options.preset + " is not a preset of this plug-in";
+        return 1;
     }
     ApplyCommandLineSettings(*session, options);
     session->StartProcessing();
