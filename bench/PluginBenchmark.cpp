@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -18,8 +19,15 @@
 struct VardekTolvanicProbe {
     static void ForceConvergence(VardekTolvanic& plugin)
     {
-        for (auto* model : {plugin.smoothModel.get(), plugin.tightModel.get(), plugin.fatModel.get()}) {
+        for (AutoSetCompressor* model : plugin.Models()) {
             model->forceConvergence();
+        }
+    }
+    // Every block's learning work stays the same, but no model counts as stable long enough to converge.
+    static void KeepLearning(VardekTolvanic& plugin)
+    {
+        for (AutoSetCompressor* model : plugin.Models()) {
+            model->setConvergenceCriteria(100, 1e-12);
         }
     }
 };
@@ -89,16 +97,6 @@ void RunSeconds(HostSession& session, Programme& programme, Buffers& buffers, in
     }
 }
 
-bool AnyConverged(const VardekTolvanic& plugin)
-{
-    for (ECharacter character : {kCharacterSmooth, kCharacterTight, kCharacterFat}) {
-        if (plugin.GetModel(character).getConvergenceProgress() >= 1.0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void BM_PluginLearning(benchmark::State& state)
 {
     const int blockSize = static_cast<int>(state.range(0));
@@ -106,18 +104,19 @@ void BM_PluginLearning(benchmark::State& state)
     auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
     Programme programme;
     Buffers buffers(blockSize);
+    VardekTolvanicProbe::KeepLearning(plugin);
     RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
     for (auto _ : state) {
         programme.Fill(buffers.in, blockSize);
         session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
         benchmark::DoNotOptimize(buffers.out[0].data());
-        if (AnyConverged(plugin)) {
-            // Learning is what is measured here: start it over, outside the timing.
-            state.PauseTiming();
-            plugin.ResetLearning();
-            RunSeconds(*session, programme, buffers, blockSize, 2.1);
-            state.ResumeTiming();
-        }
+    }
+    if (plugin.GetModel(kCharacterTight).getConvergenceProgress() >= 1.0 ||
+        !plugin.GetModel(kCharacterTight).hasValidAudio()) {
+        state.SkipWithError(("the models were not learning: progress " +
+                             std::to_string(plugin.GetModel(kCharacterTight).getConvergenceProgress()) + " valid " +
+                             std::to_string(plugin.GetModel(kCharacterTight).hasValidAudio()))
+                                .c_str());
     }
     SetRealTimeCounter(state, blockSize);
 }
@@ -176,7 +175,11 @@ void BM_CompressorAlone(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CompressorAlone)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_PluginLearning)->Arg(64)->Arg(512)->Arg(4096);
+// Learning runs end before a model freezes its parameters (which it does after some seconds of analysed audio):
+// about two and a half seconds each, after the two-second warm-up.
+BENCHMARK(BM_PluginLearning)->Arg(64)->Iterations(2000);
+BENCHMARK(BM_PluginLearning)->Arg(512)->Iterations(250);
+BENCHMARK(BM_PluginLearning)->Arg(4096)->Iterations(30);
 BENCHMARK(BM_PluginConverged)->Arg(64)->Arg(512)->Arg(4096);
 
 BENCHMARK_MAIN();

@@ -63,14 +63,13 @@ bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
     root["version"] = GetVersionString();
     root["params"] = std::move(params);
 
-    AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
     for (int character = 0; character < kNumCharacters; ++character) {
         // One snapshot at a time: each holds a copy of the analyser's window.
         std::optional<AutoSetState> snapshot;
         {
             std::lock_guard<std::mutex> lock(modelLock);
             if (ModelQualifiesForState(character)) {
-                snapshot = models[character]->getState();
+                snapshot = Models()[character]->getState();
             }
         }
         if (snapshot) {
@@ -86,7 +85,7 @@ bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
 
 bool VardekTolvanic::ModelQualifiesForState(int character) const
 {
-    const AutoSetCompressor& model = GetModel(static_cast<ECharacter>(character));
+    const AutoSetCompressor& model = *Models()[character];
     return model.hasValidAudio() || model.hasConverged() || modelRestored[character];
 }
 
@@ -155,7 +154,7 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
                 continue;
             }
             AutoSetState snapshot;
-            switch (SnapshotFromJson(*block, GetModel(static_cast<ECharacter>(character)), snapshot)) {
+            switch (SnapshotFromJson(*block, *Models()[character], snapshot)) {
             case SnapshotReading::WrongType: return -1;
             case SnapshotReading::Unusable: break;
             case SnapshotReading::Complete: staged.models[character] = std::move(snapshot); break;
@@ -171,12 +170,11 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
     // The parameter rules run before the models come back: the amount rule takes a recommendation step, which
     // would move the restored recommendations, so that every load and save would drift them further.
     OnParamReset(kParamSourceRecall);
-    AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
     bool anyModelRestored = false;
     for (int character = 0; character < kNumCharacters; ++character) {
         if (staged.models[character]) {
             std::lock_guard<std::mutex> lock(modelLock);
-            models[character]->setState(*staged.models[character]);
+            Models()[character]->setState(*staged.models[character]);
             modelRestored[character] = true;
             anyModelRestored = true;
         }

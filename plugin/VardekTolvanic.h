@@ -53,6 +53,10 @@ public:
     // convergence report is written again once they have converged anew.
     void ResetLearning();
 
+    // A model's own diagnostic report. Producing it changes the model (it runs a convergence test), so it takes
+    // its turn with the audio thread's work.
+    std::string GetAnalysisReport(ECharacter character);
+
     // Read-only views for hosts' summaries and the editor.
     const AutoSetCompressor& GetModel(ECharacter character) const;
     const CompressorCore& GetCompressor() const { return *compressor; }
@@ -87,6 +91,11 @@ private:
     void ApplyInputGain(EParamSource source);
 
     bool ModelQualifiesForState(int character) const;
+    // The three models in character order: Smooth, Tight, Fat.
+    std::array<AutoSetCompressor*, kNumCharacters> Models() const
+    {
+        return {smoothModel.get(), tightModel.get(), fatModel.get()};
+    }
 
     // The three models' learning progress to the page (control tags 105 to 107).
     void SendModelReadiness();

@@ -7,7 +7,8 @@
 const char* const kRenderUsage =
     "usage: vardek-render IN OUT [--type smooth|tight|fat] [--amount 1..100] [--input-gain -30..15]\n"
     "                    [--output-gain -30..15] [--distortion 0..100] [--link on|off] [--bypass on|off]\n"
-    "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n";
+    "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n"
+    "                    [--preset FILE.fxp] [--stats]\n";
 
 namespace {
 
@@ -45,6 +46,10 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {
             positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--stats") {
+            options.analysisStats = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -87,6 +92,8 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
             options.stateIn = value;
         } else if (arg == "--state-out") {
             options.stateOut = value;
+        } else if (arg == "--preset") {
+            options.preset = value;
         } else {
             error = "unknown option " + arg;
             return std::nullopt;

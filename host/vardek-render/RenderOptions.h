@@ -18,6 +18,8 @@ struct RenderOptions {
     int blockSize = 512;
     std::string stateIn;
     std::string stateOut;
+    std::string preset;  // a user preset (.fxp) loaded after any state, as a host loads a program
+    bool analysisStats = false;  // each model's own diagnostic report after the summary
 };
 
 // Parses the arguments after the program name. On a bad command line returns nothing and sets error.

@@ -12,6 +12,7 @@
 #include "host/vardek-render/FileOutput.h"
 #include "host/vardek-render/SoundFile.h"
 #include "platform/framework/HostSession.h"
+#include "platform/framework/PresetFiles.h"
 #include "plugin/VardekTolvanic.h"
 
 namespace {
@@ -143,6 +144,10 @@ int Render(const RenderOptions& options, std::string& error)
     } else {
         session->ApplyAllParameters();
     }
+    if (!options.preset.empty() && !LoadProgramFromFXP(plugin, options.preset)) {
+        error = options.preset + " is not a preset of this plug-in";
+        return 1;
+    }
     ApplyCommandLineSettings(*session, options);
     session->StartProcessing();
 
@@ -188,6 +193,14 @@ int Render(const RenderOptions& options, std::string& error)
     }
 
     PrintSummary(plugin, levels, done, static_cast<double>(info.samplerate));
+    if (options.analysisStats) {
+        const char* names[] = {"Smooth", "Tight", "Fat"};
+        for (int character = 0; character < kNumCharacters; ++character) {
+            std::printf("\n%s model\n%s", names[character],
+                        plugin.GetAnalysisReport(static_cast<ECharacter>(character)).c_str());
+        }
+        std::fflush(stdout);
+    }
     if (!options.stateOut.empty()) {
         if (!WriteWholeFile(options.stateOut, session->SaveState(), error)) {
             return 1;

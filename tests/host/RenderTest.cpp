@@ -10,6 +10,9 @@
 #include "host/vardek-render/FileOutput.h"
 #include "host/vardek-render/RenderOptions.h"
 #include "host/vardek-render/Renderer.h"
+#include "platform/framework/HostSession.h"
+#include "platform/framework/PresetFiles.h"
+#include "plugin/Parameters.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +71,8 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
 {
     const std::string in = WriteSignal("in.wav", 2);
     std::string error;
-    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--block", "300"}, error), 0) << error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--block", "300", "--stats"}, error), 0)
+        << error;
     SF_INFO info{};
     SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
@@ -80,6 +84,7 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_NE(output.find("Peak in:"), std::string::npos);
     EXPECT_NE(output.find("Largest gain reduction:"), std::string::npos);
     EXPECT_NE(output.find("Fat    learned"), std::string::npos);
+    EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
@@ -110,6 +115,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{Path("text.wav"), out}, 1, "cannot read"},
         {{surround, out}, 1, "only mono and stereo"},
         {{stereo, out, "--state-in", Path("missing.state")}, 1, "cannot read"},
+        {{stereo, out, "--preset", Path("text.wav")}, 1, "not a preset"},
         {{stereo, stereo}, 2, "overwrite the input"},
         {{stereo, Path("./stereo.wav")}, 2, "overwrite the input"},
         {{stereo, out, "--state-out", stereo}, 2, "overwrite the input"},
@@ -157,3 +163,22 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
 }
 
 }  // namespace
+
+TEST_F(Render, APresetSetsTheParametersAsAHostProgramDoes)
+{
+    {
+        auto session = HostSession::Create();
+        ASSERT_NE(session, nullptr);
+        session->SetParameterReal(kParamCompressionType, 1.0);
+        session->SetParameterReal(kParamCompressionAmount, 20.0);
+        ASSERT_TRUE(SaveProgramAsFXP(session->Plugin(), Path("tight.fxp")));
+    }
+    const std::string in = WriteSignal("in.wav", 2, 0.2);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--preset", Path("tight.fxp"), "--state-out", Path("out.state")}, error), 0)
+        << error;
+    std::ifstream saved(Path("out.state"), std::ios::binary);
+    const std::string state(std::istreambuf_iterator<char>(saved), {});
+    EXPECT_NE(state.find(R"({"name":"Compression Type","value":1.0})"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"({"name":"Compresison Amount","value":20.0})"), std::string::npos) << state;
+}
