@@ -1,33 +1,19 @@
 #include "editor/EmbeddedPage.h"
 
-namespace {
+#include "editor/EmbeddedPageText.h"
+#include "plugin/VardekTolvanic.h"
+#include "platform/framework/Base64.h"
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
+#include <string>
+
+std::vector<std::uint8_t> DecodeStoredPage(std::string_view storedText) {
+    std::vector<std::uint8_t> buffer = Base64DecodeLenient(storedText);
+    buffer.push_back(0);
+    return buffer;
 }
 
-}  // namespace
-
-std::vector<char> DecodeStoredPage(std::string_view storedText) {
-    // Six bits a character; the extra byte is the terminator.
-    std::vector<char> buffer(storedText.size() * 6 / 8 + 1, 0);
-    std::size_t written = 0;
-    unsigned bits = 0;
-    int bitCount = 0;
-    for (const char c : storedText) {
-        const int value = base64Value(c);
-        if (value < 0) break;
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            buffer[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
-        }
-    }
-    return buffer;
+void VardekTolvanic::LoadEmbeddedPage() {
+    const std::vector<std::uint8_t> page = DecodeStoredPage({kEmbeddedPageText, kEmbeddedPageTextLength});
+    // The page ends at its terminator; the web view copies it before the buffer goes.
+    LoadHTML(std::string(reinterpret_cast<const char*>(page.data())));
 }

@@ -100,10 +100,15 @@ HRESULT WebView2Host::OnWebMessageReceived(webview2::CoreWebView2*, webview2::We
     return S_OK;
 }
 
-void WebView2Host::LoadHTML(const char* html) {
+void WebView2Host::LoadHTML(const std::string& html) {
     if (coreWebView_) coreWebView_->NavigateToString(Utf8ToWideChar(html));
 }
 
 void WebView2Host::EvaluateJavaScript(const std::string& script) {
     if (coreWebView_) coreWebView_->ExecuteScript(Utf8ToWideChar(script));
+}
+
+void WebView2Host::SetWebViewBounds(int x, int y, int width, int height) {
+    bounds_ = {x, y, x + width, y + height};
+    if (coreWebView_) controller_->put_Bounds(bounds_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/WebViewOwner.h"
+#include "platform/framework/IWebViewImpl.h"
 #include "platform/webview2/WebView2.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ extern const char16_t* const kWebView2DocumentScripts[4];
 // The Windows web-view host of one open editor: sets up the WebView2 controller it is given, passes page messages
 // on (turning the page's "kp32" into a space-bar key-down for the host window), and loads and runs what the editor
 // sends. Lives as long as the web view; its handlers refer to it.
-class WebView2Host {
+class WebView2Host : public IWebViewImpl {
 public:
     WebView2Host(WebViewOwner& owner, HWND parentWindow, webview2::Rect bounds)
         : owner_(owner), parentWindow_(parentWindow), bounds_(bounds) {}
@@ -21,9 +22,10 @@ public:
     HRESULT OnControllerCreated(HRESULT result, std::shared_ptr<webview2::Controller> controller);
     HRESULT OnWebMessageReceived(webview2::CoreWebView2* sender, webview2::WebMessageReceivedEventArgs* args);
 
-    // Both do nothing while no web view exists.
-    void LoadHTML(const char* html);
-    void EvaluateJavaScript(const std::string& script);
+    // All three do nothing while no web view exists.
+    void LoadHTML(const std::string& html) override;
+    void EvaluateJavaScript(const std::string& script) override;
+    void SetWebViewBounds(int x, int y, int width, int height) override;
 
 private:
     void registerEventHandlers();

@@ -10,21 +10,6 @@
 
 namespace {
 
-// scale x rmsVal / peakVal, or 0 while no peak has been measured: a NaN here would end up in the stored record.
-double scaledPowerRatio(double scale, const AutoTimeCostant& stats) {
-    return stats.peakVal > 0.0 ? scale * stats.rmsVal / stats.peakVal : 0.0;
-}
-
-double crestMeasure(const AutoTimeCostant& stats) { return scaledPowerRatio(0.1, stats); }
-
-double rawAttack(const AutoTimeCostant& stats) {
-    return stats.minTimeAttack + scaledPowerRatio(stats.maxTimeAttack - stats.minTimeAttack, stats);
-}
-
-double rawRelease(const AutoTimeCostant& stats) {
-    return stats.minTimeRelease + scaledPowerRatio(stats.maxTimeRelease - stats.minTimeRelease, stats);
-}
-
 double limited(double value, double low, double high) { return std::max(std::min(value, high), low); }
 
 double magnitudeDb(double linear) { return 20.0 * std::log10(std::max(std::fabs(linear), 1e-9)); }
@@ -63,7 +48,7 @@ std::string AutoSetCompressor::getAnalysisStats() {
 
     if (autoTimeConstant) {
         AutoTimeCostant& stats = *autoTimeConstant;
-        const double crest = crestMeasure(stats);
+        const double crest = stats.scaledByPowerRatio(0.1);
         out << "\n";
         out << "AutoTimeCostant Analysis:\n";
         out << "  Current Crest: " << crest << "\n";
@@ -72,9 +57,9 @@ std::string AutoSetCompressor::getAnalysisStats() {
         // The model keeps no running average; the middle of the range seen so far stands for it.
         const double averageCrest = stats.minFoundCrestVal + (stats.maxFoundCrestVal - stats.minFoundCrestVal) * 0.5;
         out << "  Avg Crest: " << averageCrest << "\n";
-        stats.curAttack = rawAttack(stats);
+        stats.curAttack = stats.rawAttackEstimate();
         out << "  Current Attack: " << stats.curAttack << " ms\n";
-        stats.curRelease = rawRelease(stats);
+        stats.curRelease = stats.rawReleaseEstimate();
         out << "  Current Release: " << std::max(stats.curRelease - stats.curAttack, stats.minTimeRelease) << " ms\n";
         out << "  Common Attack: " << stats.estimateAttack() << " ms\n";
         out << "  Common Release: " << stats.estimateRelease() << " ms\n";
@@ -160,14 +145,11 @@ double AutoSetCompressor::computeAttack() {
     if (!autoTimeConstant) return smoothedAttack;
     AutoTimeCostant& stats = *autoTimeConstant;
     const double common = stats.estimateAttack();
-    const double current = rawAttack(stats);
+    const double current = stats.rawAttackEstimate();
     stats.curAttack = current;
-    double mid = stats.minTimeAttack;
-    if (stats.validAudio) {
-        stats.maxFoundAttack = std::max(stats.maxFoundAttack, current);
-        stats.minFoundAttack = std::min(stats.minFoundAttack, current);
-        mid = stats.minFoundAttack + (stats.maxFoundAttack - stats.minFoundAttack) * 0.5;
-    }
+    const double mid = stats.validAudio
+                           ? AutoTimeCostant::foldIntoFoundRange(current, stats.minFoundAttack, stats.maxFoundAttack)
+                           : stats.minTimeAttack;
     double attack = 0.5 * common + 0.3 * current + 0.2 * mid;
     const double crest = getCrestFactor();
     if (crest > targetDynamicRange) {
@@ -182,14 +164,11 @@ double AutoSetCompressor::computeRelease() {
     if (!autoTimeConstant) return smoothedRelease;
     AutoTimeCostant& stats = *autoTimeConstant;
     const double common = stats.estimateRelease();
-    stats.curRelease = rawRelease(stats);
+    stats.curRelease = stats.rawReleaseEstimate();
     const double current = std::max(stats.curRelease - stats.curAttack, stats.minTimeRelease);
-    double mid = stats.minTimeRelease;
-    if (stats.validAudio) {
-        stats.maxFoundRelease = std::max(stats.maxFoundRelease, current);
-        stats.minFoundRelease = std::min(stats.minFoundRelease, current);
-        mid = stats.minFoundRelease + (stats.maxFoundRelease - stats.minFoundRelease) * 0.5;
-    }
+    const double mid = stats.validAudio
+                           ? AutoTimeCostant::foldIntoFoundRange(current, stats.minFoundRelease, stats.maxFoundRelease)
+                           : stats.minTimeRelease;
     double release = 0.5 * common + 0.3 * current + 0.2 * mid;
     release = getCrestFactor() > targetDynamicRange ? release * 1.2 : release * 0.9;
     return limited(release, minRelease, maxRelease);

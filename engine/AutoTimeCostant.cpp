@@ -1,5 +1,6 @@
 #include "engine/AutoTimeCostant.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,9 +35,27 @@ void AutoTimeCostant::updateLevelStatistics(const double* const* channels, int n
     if (rmsVal > kQuietSquare || peakVal > kQuietSquare) validAudio = true;
 }
 
+double AutoTimeCostant::foldIntoFoundRange(double value, double& minFound, double& maxFound) {
+    maxFound = std::max(maxFound, value);
+    minFound = std::min(minFound, value);
+    return minFound + (maxFound - minFound) * 0.5;
+}
+
+void AutoTimeCostant::clearStatistics() {
+    validAudio = false;
+    rmsVal = 0.0;
+    peakVal = 0.0;
+    minFoundCrestVal = 1000.0;
+    maxFoundCrestVal = 0.0;
+    maxFoundAttack = 0.0;
+    minFoundAttack = 1000.0;
+    maxFoundRelease = 0.0;
+    minFoundRelease = 1000.0;
+}
+
 double AutoTimeCostant::estimateAttack() {
     if (rmsVal < kQuietSquare) return minTimeAttack;
-    const double cur = minTimeAttack + (maxTimeAttack - minTimeAttack) * rmsVal / peakVal;
+    const double cur = rawAttackEstimate();
     curAttack = cur;
     if (std::fabs(1.0 - lastAttack / cur) * lastAttackErrMult > kAcceptance) {
         lastAttack = cur;
@@ -48,7 +67,7 @@ double AutoTimeCostant::estimateAttack() {
 
 double AutoTimeCostant::estimateRelease() {
     if (rmsVal < kQuietSquare) return minTimeRelease;
-    const double r = minTimeRelease + (maxTimeRelease - minTimeRelease) * rmsVal / peakVal;
+    const double r = rawReleaseEstimate();
     curRelease = r;
     double candidate = r - curAttack;
     if (candidate < minTimeRelease) candidate = minTimeRelease;

@@ -24,6 +24,19 @@ struct AutoTimeCostant {
     double lastAttackErrMult = 1.0;
     double lastReleaseErrMult = 1.0;
 
+    // scale x rmsVal / peakVal, evaluated in that order; 0 while no peak has been measured, so that a fresh or
+    // cleared record never yields (or stores) NaN.
+    double scaledByPowerRatio(double scale) const { return peakVal > 0.0 ? scale * rmsVal / peakVal : 0.0; }
+    // Raw estimates from the present statistics, before any hysteresis.
+    double rawAttackEstimate() const { return minTimeAttack + scaledByPowerRatio(maxTimeAttack - minTimeAttack); }
+    double rawReleaseEstimate() const {
+        return minTimeRelease + scaledByPowerRatio(maxTimeRelease - minTimeRelease);
+    }
+    // Widens [minFound, maxFound] to take in value and returns the middle of the widened range.
+    static double foldIntoFoundRange(double value, double& minFound, double& maxFound);
+    // Forgets what was heard: validity, both statistics and the found ranges. Time ranges and estimates stay.
+    void clearStatistics();
+
     // Channel-major pass; ends at the first quiet (or non-finite) sample, keeping what it visited before.
     void updateLevelStatistics(const double* const* channels, int numChannels, int numFrames);
     double estimateAttack();

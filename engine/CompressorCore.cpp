@@ -154,7 +154,8 @@ public:
     }
 
 private:
-    // Threshold from the smallest crest ratio seen so far.
+    // Threshold from the smallest crest ratio seen so far. Left unguarded: before any peak the NaN measure leaves
+    // the found range alone, where a 0 would make the threshold ln 0.
     double crestThreshold() {
         AutoTimeCostant& stats = core.autoTimeConstant;
         const double crest = 0.1 * stats.rmsVal / stats.peakVal;
@@ -291,11 +292,9 @@ void CompressorCore::updateCoefficients() {
     if (autoAttack) {
         attackTime = stats.minTimeAttack;
         if (stats.validAudio) {
-            stats.curAttack =
-                stats.minTimeAttack + (stats.maxTimeAttack - stats.minTimeAttack) * stats.rmsVal / stats.peakVal;
-            stats.maxFoundAttack = std::max(stats.maxFoundAttack, stats.curAttack);
-            stats.minFoundAttack = std::min(stats.minFoundAttack, stats.curAttack);
-            attackTime = stats.minFoundAttack + (stats.maxFoundAttack - stats.minFoundAttack) * 0.5;
+            stats.curAttack = stats.rawAttackEstimate();
+            attackTime =
+                AutoTimeCostant::foldIntoFoundRange(stats.curAttack, stats.minFoundAttack, stats.maxFoundAttack);
         }
     }
     envelope.attackCoeff = timeConstantCoeff(envelope.sampleRate, attackTime);
@@ -304,12 +303,9 @@ void CompressorCore::updateCoefficients() {
     if (autoRelease) {
         releaseTime = stats.minTimeRelease;
         if (stats.validAudio) {
-            stats.curRelease =
-                stats.minTimeRelease + (stats.maxTimeRelease - stats.minTimeRelease) * stats.rmsVal / stats.peakVal;
+            stats.curRelease = stats.rawReleaseEstimate();
             const double r = std::max(stats.minTimeRelease, stats.curRelease - stats.curAttack);
-            stats.maxFoundRelease = std::max(stats.maxFoundRelease, r);
-            stats.minFoundRelease = std::min(stats.minFoundRelease, r);
-            releaseTime = stats.minFoundRelease + (stats.maxFoundRelease - stats.minFoundRelease) * 0.5;
+            releaseTime = AutoTimeCostant::foldIntoFoundRange(r, stats.minFoundRelease, stats.maxFoundRelease);
         }
     }
     envelope.releaseCoeff = timeConstantCoeff(envelope.sampleRate, releaseTime);
@@ -398,15 +394,7 @@ void CompressorCore::reset() {
     emptyRmsWindow();
     envelope.value = 0.0;
     secondEnvelope.value = 0.0;
-    AutoTimeCostant& stats = autoTimeConstant;
-    stats.validAudio = false;
-    stats.rmsVal = stats.peakVal = 0.0;
-    stats.minFoundCrestVal = 1000.0;
-    stats.maxFoundCrestVal = 0.0;
-    stats.maxFoundAttack = 0.0;
-    stats.minFoundAttack = 1000.0;
-    stats.maxFoundRelease = 0.0;
-    stats.minFoundRelease = 1000.0;
+    autoTimeConstant.clearStatistics();
 }
 
 double CompressorCore::detectPeakHold(double x) {

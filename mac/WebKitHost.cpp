@@ -84,12 +84,19 @@ std::shared_ptr<webkit::WebView> WebKitHost::OpenWebView(float x, float y, float
     return webView;
 }
 
-void WebKitHost::LoadHTML(const char* html) {
+void WebKitHost::LoadHTML(const std::string& html) {
     if (webView_) webView_->loadHTMLString(html, std::nullopt);
 }
 
 void WebKitHost::EvaluateJavaScript(const std::string& script) {
     if (webView_ && !webView_->isLoading()) webView_->evaluateJavaScript(script);
+}
+
+void WebKitHost::SetWebViewBounds(int x, int y, int width, int height) {
+    if (webView_) {
+        webView_->setFrame({static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                            static_cast<float>(height)});
+    }
 }
 
 void WebKitHost::OnScriptMessage(const webkit::ScriptMessage& message) {

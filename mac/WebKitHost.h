@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/WebViewOwner.h"
+#include "platform/framework/IWebViewImpl.h"
 #include "platform/webkit/WebKit.h"
 
 #include <memory>
@@ -13,14 +14,15 @@ extern const webkit::UserScript kWebKitUserScripts[3];
 // The macOS web-view host of one open editor: creates and configures the web view, passes the page's messages to
 // the owner, and loads and runs what the editor sends. The end of a navigation is only logged: the page announces
 // itself with "JSREADY" once its load event has passed.
-class WebKitHost {
+class WebKitHost : public IWebViewImpl {
 public:
     explicit WebKitHost(WebViewOwner& owner) : owner_(owner) {}
 
     std::shared_ptr<webkit::WebView> OpenWebView(float x, float y, float width, float height);
-    void LoadHTML(const char* html);
+    void LoadHTML(const std::string& html) override;
     // Main thread only. Dropped while there is no web view or it is loading a page.
-    void EvaluateJavaScript(const std::string& script);
+    void EvaluateJavaScript(const std::string& script) override;
+    void SetWebViewBounds(int x, int y, int width, int height) override;
 
     // A page message: its body goes to the owner as JSON text. A body that has no JSON form is ignored.
     void OnScriptMessage(const webkit::ScriptMessage& message);

@@ -43,6 +43,14 @@ std::optional<StateText> FindStateText(const IByteChunk& chunk, int startPos)
     return found;
 }
 
+// The writer's text opens its object right behind the length word. Such bytes are never read as raw parameter
+// values, whatever is wrong with the rest: that would turn the length word and the text into gains and amounts.
+bool StartsLikeStateText(const IByteChunk& chunk, int startPos)
+{
+    uint8_t first = 0;
+    return startPos >= 0 && chunk.GetBytes(&first, 1, startPos + 4) >= 0 && first == '{';
+}
+
 }  // namespace
 
 bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
@@ -84,18 +92,20 @@ bool VardekTolvanic::ModelQualifiesForState(int character) const
 
 int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
 {
-    // Without a sound length word, or without a JSON text behind it, the framework's own format may be there.
+    // Without a sound length word, or without a JSON text behind it, the framework's own format may be there
+    // instead; a state text that is cut short or corrupt is refused.
     const std::optional<StateText> found = FindStateText(chunk, startPos);
+    const auto notJson = [&] { return StartsLikeStateText(chunk, startPos) ? -1 : ReadRawParamState(chunk, startPos); };
     if (!found) {
-        return ReadRawParamState(chunk, startPos);
+        return notJson();
     }
     json root;
     try {
         root = json::parse(found->text);
     } catch (const json::parse_error&) {
-        return ReadRawParamState(chunk, startPos);
+        return notJson();
     } catch (const json::exception&) {
-        // A JSON text with a number beyond a double: refused like any other unusable value.
+        // A number beyond a double: a JSON text holding an unusable value.
         return -1;
     }
 

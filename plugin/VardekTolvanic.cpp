@@ -5,6 +5,7 @@
 #include "engine/AutoSetCompressor.h"
 #include "engine/CompressorCore.h"
 #include "plugin/FlavourIdentity.h"
+#include "plugin/PluginIdentity.h"
 
 namespace {
 
@@ -13,16 +14,16 @@ Config MakeConfig()
     Config config;
     config.nParams = kNumParams;
     config.nPresets = 1;
-    config.channelIOStr = "1-1 2-2";
-    config.pluginName = "VardekTolvanic";
-    config.productName = "VardekTolvanic";
-    config.mfrName = "Vardek";
-    config.vendorVersion = 0x00010002;
-    config.uniqueID = FourCharCode("OVL2");
-    config.mfrID = FourCharCode("Vrdk");
-    config.latency = 0;
-    config.plugDoesMidiIn = false;
-    config.plugDoesMidiOut = false;
+    config.channelIOStr = kChannelIO;
+    config.pluginName = kPluginName;
+    config.productName = kProductName;
+    config.mfrName = kManufacturerName;
+    config.vendorVersion = kVendorVersion;
+    config.uniqueID = kPluginUniqueID;
+    config.mfrID = kManufacturerID;
+    config.latency = kLatencySamples;
+    config.plugDoesMidiIn = kTakesMidiInput;
+    config.plugDoesMidiOut = kProducesMidiOutput;
     config.plugDoesMPE = false;
     config.plugDoesChunks = true;
     config.plugType = 0;
@@ -121,13 +122,6 @@ const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const
     default: return *smoothModel;
     }
 }
-
-void VardekTolvanic::OnEditorClosed()
-{
-    editorOpen.store(false);
-}
-
-void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
 
 void VardekTolvanic::ResetLearning()
 {

@@ -1,36 +1,14 @@
 // Build-time tool: EmbedPageText PAGE.html OUT.cpp
 // Writes the page as standard base64 text into a C++ source that defines the editor's stored page text. The text
 // is written as an array initialiser, because compilers cap the length of a single string literal.
+#include "platform/framework/Base64.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string encodeBase64(const std::vector<unsigned char>& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6) text += alphabet[(group >> shift) & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        const unsigned group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        text += alphabet[(group >> 18) & 63];
-        text += alphabet[(group >> 12) & 63];
-        text += rest == 2 ? alphabet[(group >> 6) & 63] : '=';
-        text += '=';
-    }
-    return text;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -43,7 +21,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
-    const std::string text = encodeBase64(bytes);
+    const std::string text = Base64Encode(bytes.data(), bytes.size());
 
     // Written beside the target and renamed, so an interrupted build never leaves half a source behind.
     const std::string target = argv[2];

@@ -22,6 +22,11 @@ void PageScriptQueue::SetPageReady() {
     pageReady = true;
 }
 
+bool PageScriptQueue::IsPageReady() const {
+    std::lock_guard<std::mutex> guard(pendingScriptsLock);
+    return pageReady;
+}
+
 void PageScriptQueue::FlushPendingScripts() {
     std::deque<std::string> scripts;
     {

@@ -27,6 +27,7 @@ public:
     void EvaluateScriptWhenReady(const std::string& script);
     // Marks the page ready for good: from now on nothing is queued.
     void SetPageReady();
+    bool IsPageReady() const;
     // Main thread: evaluates the queued scripts in arrival order and empties the queue.
     void FlushPendingScripts();
 
@@ -34,7 +35,7 @@ private:
     // Shared with the tasks handed to the main thread, which do nothing once the queue is gone.
     std::shared_ptr<const Evaluate> evaluate_;
     MainThread mainThread_;
-    std::mutex pendingScriptsLock;
+    mutable std::mutex pendingScriptsLock;
     std::deque<std::string> pendingScripts;
     bool pageReady = false;
 };

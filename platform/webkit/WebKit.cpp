@@ -77,6 +77,11 @@ WebView::WebView(Frame frame, std::shared_ptr<WebViewConfiguration> configuratio
     recordCall("WebView.initWithFrame");
 }
 
+void WebView::setFrame(Frame frame) {
+    recordCall("WebView.setFrame");
+    frame_ = frame;
+}
+
 void WebView::setAllowsMagnification(bool allows) {
     recordCall(allows ? "WebView.setAllowsMagnification YES" : "WebView.setAllowsMagnification NO");
     allowsMagnification_ = allows;

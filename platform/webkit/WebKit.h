@@ -106,6 +106,7 @@ class WebView : public KeyValueSettings {
 public:
     WebView(Frame frame, std::shared_ptr<WebViewConfiguration> configuration);
 
+    void setFrame(Frame frame);
     void setAllowsMagnification(bool allows);
     void setNavigationDelegate(std::shared_ptr<NavigationDelegate> delegate);
     void setUIDelegate(std::shared_ptr<UIDelegate> delegate);

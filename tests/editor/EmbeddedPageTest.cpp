@@ -1,31 +1,33 @@
 #include "editor/EmbeddedPage.h"
 #include "editor/EmbeddedPageText.h"
+#include "platform/framework/IWebViewImpl.h"
+#include "plugin/VardekTolvanic.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string prefix(const std::vector<std::uint8_t>& buffer, std::size_t length) {
+    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 TEST(EmbeddedPage, StoredTextDecodesToThePageByteForByte) {
-    const std::string page = readFile(VARDEK_PAGE_HTML);
+    const std::string page = ReadWholeFile(VARDEK_PAGE_HTML);
     ASSERT_FALSE(page.empty());
     const std::string_view stored(kEmbeddedPageText, kEmbeddedPageTextLength);
     EXPECT_EQ(stored.size() % 4, 0u);
     EXPECT_EQ(stored.find_first_of("\r\n"), std::string_view::npos);
     EXPECT_EQ(kEmbeddedPageText[kEmbeddedPageTextLength], '\0');
 
-    const std::vector<char> buffer = DecodeStoredPage(stored);
+    const std::vector<std::uint8_t> buffer = DecodeStoredPage(stored);
     ASSERT_GT(buffer.size(), page.size());
-    EXPECT_EQ(std::string(buffer.data(), page.size()), page);
-    for (std::size_t i = page.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << i;
+    EXPECT_EQ(prefix(buffer, page.size()), page);
+    for (std::size_t i = page.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0) << i;
 }
 
 struct DecodeCase {
@@ -47,11 +49,34 @@ TEST(EmbeddedPage, DecodingEndsAtTheFirstCharacterOutsideTheAlphabetAndAlwaysLea
         {"", "", 1},
     };
     for (const DecodeCase& c : cases) {
-        const std::vector<char> buffer = DecodeStoredPage(c.text);
+        const std::vector<std::uint8_t> buffer = DecodeStoredPage(c.text);
         ASSERT_EQ(buffer.size(), c.bufferSize) << c.text;
-        EXPECT_EQ(std::string(buffer.data(), c.decoded.size()), c.decoded) << c.text;
-        for (std::size_t i = c.decoded.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << c.text << " " << i;
+        EXPECT_EQ(prefix(buffer, c.decoded.size()), c.decoded) << c.text;
+        for (std::size_t i = c.decoded.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0) << c.text << " " << i;
     }
+}
+
+class RecordingWebView : public IWebViewImpl {
+public:
+    void EvaluateJavaScript(const std::string&) override {}
+    void LoadHTML(const std::string& html) override { loaded.push_back(html); }
+    void SetWebViewBounds(int, int, int, int) override {}
+    std::vector<std::string> loaded;
+};
+
+TEST(EmbeddedPage, EveryOpeningOfTheEditorLoadsTheWholePageAnew) {
+    ScratchSettingsRoot settings;
+    VardekTolvanic plugin{InstanceInfo{}};
+    const std::string page = ReadWholeFile(VARDEK_PAGE_HTML);
+    for (int opening = 1; opening <= 3; ++opening) {
+        RecordingWebView webView;
+        plugin.AttachWebView(&webView);
+        plugin.OnWebViewReady();
+        ASSERT_EQ(webView.loaded.size(), 1u) << opening;
+        EXPECT_EQ(webView.loaded[0], page) << opening;
+        plugin.DetachWebView();
+    }
+    plugin.OnWebViewReady();  // no web view: nothing to load into, nothing happens
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "editor/PageKeys.h"
 #include "editor/WebView2Host.h"
+#include "platform/framework/WebViewEditorDelegate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -131,6 +131,7 @@ TEST_F(WebView2HostTest, AFailedCreationSetsNothingUpAndLoadsNothing) {
     controller = std::make_shared<webview2::Controller>(log, nullptr);
     EXPECT_EQ(host.OnControllerCreated(S_OK, controller), S_OK);
     host.LoadHTML("<p>page</p>");
+    host.SetWebViewBounds(0, 0, 400, 235);
     host.EvaluateJavaScript("SCVFD(101, -120.000000)");
     EXPECT_THAT(*log, IsEmpty());
 }
@@ -249,23 +250,29 @@ TEST_F(WebView2HostTest, PageAndScriptsReachTheWebViewAsUtf16) {
     host.EvaluateJavaScript("SPVFD(2, 1.000000)");
     EXPECT_THAT(core->navigatedStrings(), ElementsAre(u"<title>Vardek Quibrel</title><p>d\u00e9j\u00e0</p>", u""));
     EXPECT_THAT(core->executedScripts(), ElementsAre(u"SPVFD(2, 1.000000)"));
+
+    host.SetWebViewBounds(0, 0, 400, 235);
+    EXPECT_EQ(controller->bounds(), (webview2::Rect{0, 0, 400, 235}));
 }
 
 TEST(WindowsPageKeys, OnlySpaceDownPostsAKeyDownToTheThreadQueueAndEveryKeyUpIsHandled) {
+    WebViewEditorDelegate editor(7, 800, 470);
     struct Case {
         int virtualKeyCode;
         bool handled;
     };
     for (const Case& c : {Case{32, true}, Case{65, false}, Case{0, false}, Case{13, false}, Case{49, false}}) {
+        IKeyPress key;
+        key.VK = c.virtualKeyCode;
         win32::ResetRecorder();
-        EXPECT_EQ(PassPageKeyDown(c.virtualKeyCode), c.handled) << c.virtualKeyCode;
+        EXPECT_EQ(editor.OnPageKeyDown(key), c.handled) << c.virtualKeyCode;
         if (c.handled) {
             EXPECT_THAT(win32::RecordedPosts(), ElementsAre(win32::PostedMessage{nullptr, WM_KEYDOWN, VK_SPACE, 0}));
         } else {
             EXPECT_THAT(win32::RecordedPosts(), IsEmpty()) << c.virtualKeyCode;
         }
         win32::ResetRecorder();
-        EXPECT_TRUE(PassPageKeyUp(c.virtualKeyCode));
+        EXPECT_TRUE(editor.OnPageKeyUp(key));
         EXPECT_THAT(win32::RecordedPosts(), IsEmpty());
     }
 }

@@ -176,6 +176,29 @@ TEST(CompressorSafety, ReapplyingTheDetectorSettingsKeepsTheRmsWindow) {
     EXPECT_EQ(reapplied.getRms(), 0.0);
 }
 
+// A fresh record claims valid audio before any peak is measured; the automatic times then start at the bottom
+// of their ranges instead of storing NaN.
+TEST(CompressorSafety, AutomaticTimesBeforeAnyPeakStayFinite) {
+    PluginCompressor compressor;
+    compressor.setSampleRate(48000);
+    compressor.setNumChannels(1);
+    compressor.setAutoAttack(true);
+    compressor.setAutoRelease(true);
+    compressor.setThreshold(-20);
+    compressor.setRatio(4);
+    AudioBlock quiet(1, 64, 0.01);
+    compressor.process(quiet.pointers(), 64);
+    const AutoTimeCostant& stats = compressor.getAutoTimeConstant();
+    EXPECT_EQ(stats.curAttack, 0.1);
+    EXPECT_EQ(stats.curRelease, 10.0);
+    EXPECT_EQ(stats.minFoundAttack, 0.1);
+    EXPECT_EQ(stats.maxFoundRelease, 10.0);
+    AudioBlock loud(1, 64, 0.9);
+    compressor.process(loud.pointers(), 64);
+    EXPECT_TRUE(std::isfinite(loud.channel(0)[63]));
+    EXPECT_LT(loud.channel(0)[63], 0.9);
+}
+
 TEST(CompressorSafety, NoChannelsOrNegativeFramesProcessNothing) {
     PluginCompressor compressor;
     compressor.setNumChannels(0);

@@ -84,14 +84,16 @@ export class EditorSession {
     await this.samfd(-1, JSON.stringify({ id: "params", params: list }));
   }
 
-  // The whole opening conversation, then the zero-delay set-up timer.
-  async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [0, 0, 0] } = {}) {
+  // The whole opening conversation, then the zero-delay set-up timer. By default all three models have learned.
+  async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [100, 100, 100] } = {}) {
     await this.sendParameterList();
     for (const [i, v] of values.entries()) await this.spvfd(i, v);
     await this.samfd(-2, JSON.stringify(plugInfo));
     await this.samfd(200, JSON.stringify(userPresets));
     for (const [i, r] of readiness.entries()) await this.scvfd(105 + i, r);
     await this.tick(1);
+    // one idle tick later the learning overlay reflects the progress
+    await this.scvfd(108, 0);
   }
 
   async tick(ms) {
@@ -128,8 +130,9 @@ export class EditorSession {
 
 // Opens a fresh page of the editor. The page's own document is served from memory; any other request it makes is
 // recorded and refused, so a test can prove that the page loads nothing from outside itself.
-export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null } = {}) {
+export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null, userAgent } = {}) {
   const context = await browser.newContext({
+    userAgent,
     viewport: { width: 800, height: 470 },
     screen: { width: 1920, height: screenHeight },
     colorScheme,
@@ -149,7 +152,11 @@ export async function openPage(browser, { colorScheme = "light", screenHeight = 
     window.IPlugSendMsg = (message) => window.__sentToPlugin.push(JSON.parse(JSON.stringify(message)));
   });
   if (beforeLoad) await page.addInitScript(beforeLoad);
+  // Timers and animation frames run only when a test advances the clock.
   await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+  page.setDefaultTimeout(15000);
+  page.setDefaultNavigationTimeout(60000);
   await page.goto(pageUrl);
   session.close = () => context.close();
   return session;
