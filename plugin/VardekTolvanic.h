@@ -38,8 +38,6 @@ public:
     IPlugAAXView_Interface* GetViewInterface() override;
 #endif
     void OnIdleTick() override;
-    bool OnPageKeyDown(const IKeyPress& key) override;
-    bool OnPageKeyUp(const IKeyPress& key) override;
     void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
     void OnAudioReset() override;
 
