@@ -2,6 +2,8 @@
 // computer's per-sample arithmetic is measured against.
 #include "engine/CompressorCore.h"
 
+#include "bench/BlockFeeder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,52 +72,23 @@ void configure(CompressorCore& compressor, Character character, int blockSize) {
     }
 }
 
-// Copies the next block of the looped signal into the work buffers.
-class BlockFeeder {
-public:
-    explicit BlockFeeder(int blockSize) : work(kChannels, std::vector<double>(blockSize)) {
-        for (auto& channel : work) pointers.push_back(channel.data());
-    }
-    double** next() {
-        const int frames = static_cast<int>(work[0].size());
-        if (position + frames > kSignalFrames) position = 0;
-        for (int c = 0; c < kChannels; ++c)
-            std::copy_n(signal()[c].begin() + position, frames, work[c].begin());
-        position += frames;
-        return pointers.data();
-    }
-
-private:
-    std::vector<std::vector<double>> work;
-    std::vector<double*> pointers;
-    int position = 0;
-};
-
-void reportFrames(benchmark::State& state, int blockSize) {
-    const double frames = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["realtime"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
-    state.counters["per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void compressorBenchmark(benchmark::State& state, Character character) {
     const int blockSize = static_cast<int>(state.range(0));
     CompressorCore compressor(0.1, 50, 10, 5000);
     compressor.setAutoMakeup(false);
     configure(compressor, character, blockSize);
-    BlockFeeder feeder(blockSize);
+    BlockFeeder feeder(signal(), blockSize);
     for (auto _ : state) {
         double** block = feeder.next();
         compressor.process(block, blockSize);
         benchmark::DoNotOptimize(block[0][blockSize - 1]);
     }
-    reportFrames(state, blockSize);
+    reportFrames(state, blockSize, kSampleRate);
 }
 
 void logExpBaseline(benchmark::State& state) {
     const int blockSize = static_cast<int>(state.range(0));
-    BlockFeeder feeder(blockSize);
+    BlockFeeder feeder(signal(), blockSize);
     std::vector<double> gains(blockSize);
     for (auto _ : state) {
         double** block = feeder.next();
@@ -124,7 +97,7 @@ void logExpBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(gains.data());
         benchmark::ClobberMemory();
     }
-    reportFrames(state, blockSize);
+    reportFrames(state, blockSize, kSampleRate);
 }
 
 void blockSizes(benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(512)->Arg(4096); }

@@ -54,6 +54,14 @@ void VardekTolvanic::OnEditorOpened()
     SendModelReadiness();
 }
 
+// The framework's web-view editor never delivers this when the host closes the window, so editorOpen stays set.
+void VardekTolvanic::OnEditorClosed()
+{
+    editorOpen.store(false);
+}
+
+void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
+
 void VardekTolvanic::OnIdleTick()
 {
     const bool readinessRequested = readinessPending.exchange(false);

@@ -167,10 +167,10 @@ public:
     bool restoreRecommendations(double attack, double release, double threshold, double ratio, double level);
     bool hasConverged() const { return converged; }
     double getConvergenceLevel() const { return convergenceLevel; }
-    double getStableAttack() const { return stableValue[0]; }
-    double getStableRelease() const { return stableValue[1]; }
-    double getStableThreshold() const { return stableValue[2]; }
-    double getStableRatio() const { return stableValue[3]; }
+    double getStableAttack() const { return stableValue[kAttack]; }
+    double getStableRelease() const { return stableValue[kRelease]; }
+    double getStableThreshold() const { return stableValue[kThreshold]; }
+    double getStableRatio() const { return stableValue[kRatio]; }
     bool isConverged();
     bool isParameterConverged(const std::string& name) const;
     bool isHistoryFluctuating(const std::string& name) const;
@@ -182,7 +182,7 @@ public:
     AutoSetState getState() const;
     void setState(const AutoSetState& state);
 
-    // Bypass of block analysis (AutoSetCompressorAnalysis.cpp).
+    // Bypass of block analysis.
     void setBypass(bool on) { bypassed.store(on); }
     bool isActive() const { return !bypassed.load(); }
 
@@ -203,7 +203,6 @@ private:
 
     void setDefaults();
     void setAutoFlag(std::atomic<bool>& flag, Parameter parameter, bool on);
-    void clearStatistics();
     void publishDefaults();
     void publishProgress(double progress) { convergenceProgress.store(progress); }
     void applyStable(Parameter parameter, double value, double low, double high, double& smoothed,

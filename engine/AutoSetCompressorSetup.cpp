@@ -61,19 +61,6 @@ void AutoSetCompressor::publishDefaults() {
     recommendedMakeup.store(smoothedMakeup);
 }
 
-void AutoSetCompressor::clearStatistics() {
-    AutoTimeCostant& stats = *autoTimeConstant;
-    stats.validAudio = false;
-    stats.rmsVal = 0.0;
-    stats.peakVal = 0.0;
-    stats.minFoundCrestVal = 1000.0;
-    stats.maxFoundCrestVal = 0.0;
-    stats.maxFoundAttack = 0.0;
-    stats.minFoundAttack = 1000.0;
-    stats.maxFoundRelease = 0.0;
-    stats.minFoundRelease = 1000.0;
-}
-
 void AutoSetCompressor::setSampleRate(double rate) {
     if (!acceptsSampleRate(rate)) return;
     sampleRate = rate;
@@ -104,7 +91,7 @@ void AutoSetCompressor::configure(double rate, int size, int count) {
     numChannels = count;
     maxAnalysisSamples = 10.0 * rate;
     dynamicsAnalyzer->setSampleRate(static_cast<int>(rate));
-    clearStatistics();
+    autoTimeConstant->clearStatistics();
 }
 
 AutoSetAudioConfig AutoSetCompressor::getAudioConfig() const {
@@ -234,8 +221,8 @@ double AutoSetCompressor::getEstimatedGainReduction() const {
 }
 
 bool AutoSetCompressor::hasValidAudio() const {
-    return autoTimeConstant && 0.1 * autoTimeConstant->rmsVal / autoTimeConstant->peakVal > 0.001 &&
-           dynamicsAnalyzer && dynamicsAnalyzer->isRingFilled();
+    return autoTimeConstant && autoTimeConstant->scaledByPowerRatio(0.1) > 0.001 && dynamicsAnalyzer &&
+           dynamicsAnalyzer->isRingFilled();
 }
 
 std::string AutoSetCompressor::getMaterialType() const { return materialType; }

@@ -1,7 +1,7 @@
 #include "engine/AutoSetCompressor.h"
 
 void AutoSetCompressor::reset() {
-    clearStatistics();
+    autoTimeConstant->clearStatistics();
     // The analyser's reset marks its rate unset, so this rebuilds an empty window (in place: same length).
     dynamicsAnalyzer->reset();
     dynamicsAnalyzer->setSampleRate(static_cast<int>(sampleRate));

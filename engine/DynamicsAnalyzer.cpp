@@ -61,9 +61,10 @@ void DynamicsAnalyzer::process(const double* const* channels, int numChannels, i
         const double* source = channels[c] + skipped;
         const int firstRun = std::min(written, ringLength - start);
         std::copy(source, source + firstRun, ring + start);
-        std::copy(source + firstRun, source + written, ring);
-        windowLevels[c].refresh(ring, start, written);
+        if (firstRun < written) std::copy(source + firstRun, source + written, ring);
     }
+    // A ring the block leaves alone (the second one, under a mono block) still follows the write position.
+    for (std::size_t c = 0; c < ringBuffers.size(); ++c) windowLevels[c].refresh(ringBuffers[c].data(), start, written);
     if (static_cast<int64_t>(writeIndex) + numFrames >= ringLength) ringFilled = true;
     writeIndex = static_cast<int32_t>((static_cast<int64_t>(writeIndex) + numFrames) % ringLength);
 
@@ -98,20 +99,20 @@ void DynamicsAnalyzer::updateProposal() {
     const double peakDb = linearToDecibels(peakLevel);
     const double rmsDb = linearToDecibels(rmsLevel);
     crestFactor = peakDb - rmsDb;
-    propose(peakDb - 6.0);
+    propose(rmsDb, peakDb, peakDb - 6.0);
 }
 
-void DynamicsAnalyzer::propose(double thresholdWithoutReduction) {
+void DynamicsAnalyzer::propose(double rmsDb, double peakDb, double thresholdWithoutReduction) {
     estimatedGainReduction = std::round(std::max(crestFactor - targetDynamicRange, 0.0));
     recommendedRatio = 1 + static_cast<int32_t>(estimatedGainReduction);
     recommendedThreshold = estimatedGainReduction > 0.0
-                               ? computeThreshold(rmsLevel, peakLevel, recommendedRatio, estimatedGainReduction)
+                               ? thresholdFromDecibels(rmsDb, peakDb, recommendedRatio, estimatedGainReduction)
                                : thresholdWithoutReduction;
 }
 
 void DynamicsAnalyzer::setTargetDynamicRange(double dB) {
     targetDynamicRange = dB;
-    propose(normalizationLevel);
+    propose(linearToDecibels(rmsLevel), linearToDecibels(peakLevel), normalizationLevel);
 }
 
 void DynamicsAnalyzer::reset() {
@@ -152,8 +153,10 @@ double DynamicsAnalyzer::ratioFromGainReduction() const {
 }
 
 double DynamicsAnalyzer::computeThreshold(double rms, double peak, int ratio, double gainReduction) const {
-    const double rmsDb = linearToDecibels(rms);
-    const double peakDb = linearToDecibels(peak);
+    return thresholdFromDecibels(linearToDecibels(rms), linearToDecibels(peak), ratio, gainReduction);
+}
+
+double DynamicsAnalyzer::thresholdFromDecibels(double rmsDb, double peakDb, int ratio, double gainReduction) const {
     double threshold = rmsDb + (1.0 - gainReduction / ratio) * (peakDb - rmsDb);
     threshold = std::min(threshold, normalizationLevel);
     return std::max(normalizationLevel - 60.0, threshold);

@@ -78,7 +78,8 @@ private:
 
     void updateProposal();
     // Reduction and ratio from the crest factor; the threshold from the levels, or the given one without reduction.
-    void propose(double thresholdWithoutReduction);
+    void propose(double rmsDb, double peakDb, double thresholdWithoutReduction);
+    double thresholdFromDecibels(double rmsDb, double peakDb, int ratio, double gainReduction) const;
     void measureWindow(int numChannels);
 
     std::vector<std::vector<double>> ringBuffers;

@@ -6,61 +6,86 @@
 void DynamicsAnalyzerWindowLevels::resize(int newRingLength) {
     ringLength = std::max(newRingLength, 0);
     chunkCount = (ringLength + kChunkLength - 1) / kChunkLength;
-    leafBase = 1;
-    while (leafBase < chunkCount) leafBase *= 2;
-    const std::size_t nodes = chunkCount > 0 ? static_cast<std::size_t>(2 * leafBase) : 0;
-    sums.assign(nodes, 0.0);  // reuses the storage when the size is unchanged
-    peaks.assign(nodes, 0.0);
+    chunks.assign(static_cast<std::size_t>(chunkCount), Level{});  // each reuses its storage when the size holds
+    suffix.assign(static_cast<std::size_t>(chunkCount), Level{});
+    clear();
 }
 
 void DynamicsAnalyzerWindowLevels::clear() {
-    std::fill(sums.begin(), sums.end(), 0.0);
-    std::fill(peaks.begin(), peaks.end(), 0.0);
+    std::fill(chunks.begin(), chunks.end(), Level{});
+    head = 0;
+    retotalQueue(std::max(chunkCount - 1, 0));
+    total = Level{};
 }
 
 void DynamicsAnalyzerWindowLevels::refresh(const double* ring, int first, int count) {
     if (chunkCount == 0 || count <= 0) return;
-    if (count >= ringLength) {
-        refreshChunks(ring, 0, chunkCount - 1);
-        return;
-    }
-    const int last = first + count - 1;  // both below 2 x ringLength, so no overflow
-    if (last < ringLength) {
-        refreshChunks(ring, first / kChunkLength, last / kChunkLength);
+    const int next = static_cast<int>((static_cast<long long>(first) + count) % ringLength);
+    if (count >= ringLength - kChunkLength) {
+        // Close to a whole lap or more: every chunk may have changed.
+        rebuild(ring, next / kChunkLength);
     } else {
-        refreshChunks(ring, first / kChunkLength, chunkCount - 1);
-        refreshChunks(ring, 0, (last - ringLength) / kChunkLength);
+        while (head != next / kChunkLength) advanceHead(ring);
     }
+    const Level headLevel = measureChunk(ring, head);
+    const Level queue = frontCount > 0 ? join(suffix[after(head)], back) : back;
+    total = join(queue, headLevel);
 }
 
-void DynamicsAnalyzerWindowLevels::refreshChunks(const double* ring, int firstChunk, int lastChunk) {
-    for (int chunk = firstChunk; chunk <= lastChunk; ++chunk) {
-        const int begin = chunk * kChunkLength;
-        const int end = std::min(begin + kChunkLength, ringLength);
-        // Four independent lanes keep the additions from waiting on each other; the order of summation only
-        // moves the result by rounding.
-        double sum[4] = {0.0, 0.0, 0.0, 0.0};
-        double peak[4] = {0.0, 0.0, 0.0, 0.0};
-        int i = begin;
-        for (; i + 4 <= end; i += 4) {
+DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::measureChunk(const double* ring, int chunk) const {
+    const int begin = chunk * kChunkLength;
+    const double* x = ring + begin;
+    // Four independent lanes keep the additions from waiting on each other.
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double peak[4] = {0.0, 0.0, 0.0, 0.0};
+    const int length = std::min(kChunkLength, ringLength - begin);
+    if (length == kChunkLength) {
+        for (int i = 0; i < kChunkLength; i += 4) {
             for (int lane = 0; lane < 4; ++lane) {
-                const double x = ring[i + lane];
-                sum[lane] += x * x;
-                peak[lane] = std::max(peak[lane], std::fabs(x));
+                sum[lane] += x[i + lane] * x[i + lane];
+                peak[lane] = std::max(peak[lane], std::fabs(x[i + lane]));
             }
         }
-        for (; i < end; ++i) {
-            sum[0] += ring[i] * ring[i];
-            peak[0] = std::max(peak[0], std::fabs(ring[i]));
-        }
-        sums[leafBase + chunk] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        peaks[leafBase + chunk] = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
-    }
-    // Each level above the leaves rebuilds only the parents of what changed.
-    for (int low = (leafBase + firstChunk) / 2, high = (leafBase + lastChunk) / 2; low >= 1; low /= 2, high /= 2) {
-        for (int node = low; node <= high; ++node) {
-            sums[node] = sums[2 * node] + sums[2 * node + 1];
-            peaks[node] = std::max(peaks[2 * node], peaks[2 * node + 1]);
+    } else {
+        for (int i = 0; i < length; ++i) {
+            sum[0] += x[i] * x[i];
+            peak[0] = std::max(peak[0], std::fabs(x[i]));
         }
     }
+    return {(sum[0] + sum[1]) + (sum[2] + sum[3]), std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]))};
+}
+
+// The head leaves its chunk, now wholly new: it joins the back of the queue, and the queue's oldest chunk (the
+// next one) becomes the head.
+void DynamicsAnalyzerWindowLevels::advanceHead(const double* ring) {
+    chunks[head] = measureChunk(ring, head);
+    back = join(back, chunks[head]);
+    if (frontCount == 0) retotalQueue(chunkCount);  // the queue momentarily holds every chunk, the old head last
+    head = after(head);
+    --frontCount;
+}
+
+// Makes the count chunks from the one after the head (the queue, oldest first) the front part, with fresh suffix
+// levels; the back part is then empty.
+void DynamicsAnalyzerWindowLevels::retotalQueue(int count) {
+    Level level;
+    // Newest to oldest: the chunks up to the ring's end come after those from its start.
+    const int first = after(head);
+    const int beforeWrap = std::min(count, chunkCount - first);
+    for (int chunk = count - beforeWrap - 1; chunk >= 0; --chunk) {
+        level = join(chunks[chunk], level);
+        suffix[chunk] = level;
+    }
+    for (int chunk = first + beforeWrap - 1; chunk >= first; --chunk) {
+        level = join(chunks[chunk], level);
+        suffix[chunk] = level;
+    }
+    frontCount = count;
+    back = Level{};
+}
+
+void DynamicsAnalyzerWindowLevels::rebuild(const double* ring, int headChunk) {
+    for (int chunk = 0; chunk < chunkCount; ++chunk) chunks[chunk] = measureChunk(ring, chunk);
+    head = headChunk;
+    retotalQueue(chunkCount - 1);
 }

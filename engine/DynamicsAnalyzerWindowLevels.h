@@ -2,31 +2,49 @@
 
 #include <vector>
 
-// Sum of squares and largest magnitude of one ring's contents, kept per chunk of the ring and combined in a binary
-// tree. Rewriting part of the ring costs in proportion to the part rewritten (plus the tree's depth), and the
-// totals of the whole ring are read in constant time. Every node is summed afresh from its children, never by
-// subtracting what left the window, so the totals carry no drift: they differ from a plain rescan only in the
-// order of the additions.
+// Sum of squares and largest magnitude of one ring's contents, kept up to date as the ring is written, at a cost
+// in proportion to what is written rather than to the ring's length.
+//
+// The ring is cut into chunks of a few samples. The chunk holding the write position (the head) mixes the newest
+// samples with the oldest and is measured afresh on every update; every other chunk was last written a whole lap
+// ago and is measured once, when the head leaves it. Those other chunks form a queue, oldest first, whose combined
+// level is kept by the two-stack method: the front part holds precomputed suffix totals, the back part one running
+// total, and when the front runs empty the queue is re-totalled from its chunks (once per lap). Nothing is ever
+// subtracted, so no drift builds up: the totals differ from a plain rescan only in the order of the additions.
 class DynamicsAnalyzerWindowLevels {
 public:
-    // Sizes the tree for a ring of the given length, all zero. Allocates unless the length is unchanged.
+    // Sizes for a ring of the given length, all zero. Allocates unless the length is unchanged.
     void resize(int ringLength);
     // All zero, sizes kept.
     void clear();
-    // Positions first .. first + count - 1 of the ring (wrapping at its end) have been rewritten.
+    // The ring has been written for count frames from position first (wrapping at its end; count may exceed the
+    // ring, which then holds the last frames). The next write position is (first + count) mod ringLength.
     void refresh(const double* ring, int first, int count);
 
-    double sumOfSquares() const { return sums.empty() ? 0.0 : sums[1]; }
-    double peak() const { return peaks.empty() ? 0.0 : peaks[1]; }
+    double sumOfSquares() const { return total.sum; }
+    double peak() const { return total.peak; }
 
 private:
-    static constexpr int kChunkLength = 64;
+    static constexpr int kChunkLength = 16;
 
-    void refreshChunks(const double* ring, int firstChunk, int lastChunk);
+    struct Level {
+        double sum = 0.0;
+        double peak = 0.0;
+    };
+    static Level join(const Level& a, const Level& b) { return {a.sum + b.sum, a.peak < b.peak ? b.peak : a.peak}; }
+
+    int after(int chunk) const { return chunk + 1 == chunkCount ? 0 : chunk + 1; }
+    Level measureChunk(const double* ring, int chunk) const;
+    void advanceHead(const double* ring);
+    void retotalQueue(int count);
+    void rebuild(const double* ring, int headChunk);
 
     int ringLength = 0;
     int chunkCount = 0;
-    int leafBase = 0;           // index of the first leaf; node i has children 2i and 2i + 1, node 1 is the root
-    std::vector<double> sums;   // sums of squares
-    std::vector<double> peaks;  // largest magnitudes
+    int head = 0;                // chunk holding the next write position
+    std::vector<Level> chunks;   // measured level of every chunk but the head
+    std::vector<Level> suffix;   // for the queue's front part: the level from this chunk to the front's end
+    int frontCount = 0;          // queue chunks, from the one after the head, that belong to the front part
+    Level back;                  // level of the queue's back part (the chunks the head left since the re-total)
+    Level total;
 };

@@ -17,14 +17,14 @@ namespace {
 constexpr const char* kAaxEffectID = "com.Vardek.aax.VardekTolvanic";
 
 struct AaxPluginTypeIDs {
-    AAX_CTypeID native;
-    AAX_CTypeID audioSuite;
+    int32_t native;
+    int32_t audioSuite;
 };
 
 // One pair per channel configuration, in the order of the channel I/O text.
 constexpr AaxPluginTypeIDs kPluginTypeIDs[] = {
-    {AaxFourCharCode("IEF1"), AaxFourCharCode("IEA1")},
-    {AaxFourCharCode("IEF2"), AaxFourCharCode("IEA2")},
+    {FourCharCode("IEF1"), FourCharCode("IEA1")},
+    {FourCharCode("IEF2"), FourCharCode("IEA2")},
 };
 
 constexpr const char* kFailedCondition = "err == AAX_SUCCESS";
@@ -78,7 +78,8 @@ AAX_Result DescribeAaxEffect(AAX_ICollection& collection) {
     const auto configs = IPlugProcessor::ParseChannelIOStr(kChannelIO);
     for (std::size_t i = 0; i < configs.size() && i < std::size(kPluginTypeIDs); ++i) {
         AaxSetupInfo setup;
-        FillAaxSetupInfo(configs[i], kPluginTypeIDs[i].native, kPluginTypeIDs[i].audioSuite, setup);
+        FillAaxSetupInfo(configs[i], static_cast<AAX_CTypeID>(kPluginTypeIDs[i].native),
+                         static_cast<AAX_CTypeID>(kPluginTypeIDs[i].audioSuite), setup);
         const AAX_Result result = DescribeAaxComponent(*descriptor, setup);
         if (err != AAX_SUCCESS || result != AAX_SUCCESS) ReportAaxAssertion(kFailedCondition);
         err |= result;

@@ -82,9 +82,8 @@ void VardekTolvanic::ApplyCompressionAmount()
     const double amount = GetParam(kParamCompressionAmount)->GetNormalized();
     const double remaining = 1.0 - std::min(1.0, std::max(0.0, amount));
     const double type = GetParam(kParamCompressionType)->Value();
-    AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
     for (int character = 0; character < kNumCharacters; ++character) {
-        AutoSetCompressor& model = *models[character];
+        AutoSetCompressor& model = *Models()[character];
         model.setTargetDynamicRange(model.getCrestFactor() * remaining);
         if (type != static_cast<double>(character)) {
             continue;

@@ -138,7 +138,7 @@ void VardekTolvanic::ProcessPiece(double** inputs, double** outputs, int nFrames
 void VardekTolvanic::RunLearningSteps(double** inputs, int nFrames, int nChannels)
 {
     // Every convergence test advances the model's tracking, so how many run, and in which order, matters.
-    for (AutoSetCompressor* model : {smoothModel.get(), tightModel.get(), fatModel.get()}) {
+    for (AutoSetCompressor* model : Models()) {
         if (model->updateConvergence() < 1.0) {
             model->processBlock(inputs, nFrames, nChannels);
         }
@@ -209,7 +209,7 @@ void VardekTolvanic::OnAudioReset()
 void VardekTolvanic::ConfigureModelsForFormat()
 {
     const double engineRate = std::trunc(cachedSampleRate.load());
-    for (AutoSetCompressor* model : {smoothModel.get(), tightModel.get(), fatModel.get()}) {
+    for (AutoSetCompressor* model : Models()) {
         model->setSampleRateAndBlockSize(engineRate, cachedBlockSize.load());
         model->setNumChannels(numChannels.load());
     }

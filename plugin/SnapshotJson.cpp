@@ -122,7 +122,8 @@ json SnapshotToJson(const AutoSetState& state)
 {
     json block = json::object();
     WriteFields(state, block);
-    block["hasValidAudio"] = state.hasValidAudio;
+    // Only models holding something learned are written, so every written block counts as valid audio.
+    block["hasValidAudio"] = true;
     WriteFields(state.autoTimeConstant, block["autoTimeConstant"]);
     WriteFields(state.dynamicsAnalyzer, block["dynamicsAnalyzer"]);
     return block;

@@ -43,6 +43,14 @@ std::optional<StateText> FindStateText(const IByteChunk& chunk, int startPos)
     return found;
 }
 
+// The writer's text opens its object right behind the length word. Such bytes are never read as raw parameter
+// values, whatever is wrong with the rest: that would turn the length word and the text into gains and amounts.
+bool StartsLikeStateText(const IByteChunk& chunk, int startPos)
+{
+    uint8_t first = 0;
+    return startPos >= 0 && chunk.GetBytes(&first, 1, startPos + 4) >= 0 && first == '{';
+}
+
 }  // namespace
 
 bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
@@ -55,14 +63,13 @@ bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
     root["version"] = GetVersionString();
     root["params"] = std::move(params);
 
-    AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
     for (int character = 0; character < kNumCharacters; ++character) {
         // One snapshot at a time: each holds a copy of the analyser's window.
         std::optional<AutoSetState> snapshot;
         {
             std::lock_guard<std::mutex> lock(modelLock);
             if (ModelQualifiesForState(character)) {
-                snapshot = models[character]->getState();
+                snapshot = Models()[character]->getState();
             }
         }
         if (snapshot) {
@@ -78,24 +85,26 @@ bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
 
 bool VardekTolvanic::ModelQualifiesForState(int character) const
 {
-    const AutoSetCompressor& model = GetModel(static_cast<ECharacter>(character));
+    const AutoSetCompressor& model = *Models()[character];
     return model.hasValidAudio() || model.hasConverged() || modelRestored[character];
 }
 
 int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
 {
-    // Without a sound length word, or without a JSON text behind it, the framework's own format may be there.
+    // Without a sound length word, or without a JSON text behind it, the framework's own format may be there
+    // instead; a state text that is cut short or corrupt is refused.
     const std::optional<StateText> found = FindStateText(chunk, startPos);
+    const auto notJson = [&] { return StartsLikeStateText(chunk, startPos) ? -1 : ReadRawParamState(chunk, startPos); };
     if (!found) {
-        return ReadRawParamState(chunk, startPos);
+        return notJson();
     }
     json root;
     try {
         root = json::parse(found->text);
     } catch (const json::parse_error&) {
-        return ReadRawParamState(chunk, startPos);
+        return notJson();
     } catch (const json::exception&) {
-        // A JSON text with a number beyond a double: refused like any other unusable value.
+        // A number beyond a double: a JSON text holding an unusable value.
         return -1;
     }
 
@@ -145,7 +154,7 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
                 continue;
             }
             AutoSetState snapshot;
-            switch (SnapshotFromJson(*block, GetModel(static_cast<ECharacter>(character)), snapshot)) {
+            switch (SnapshotFromJson(*block, *Models()[character], snapshot)) {
             case SnapshotReading::WrongType: return -1;
             case SnapshotReading::Unusable: break;
             case SnapshotReading::Complete: staged.models[character] = std::move(snapshot); break;
@@ -158,15 +167,22 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
             GetParam(i)->Set(*staged.params[i]);
         }
     }
-    AutoSetCompressor* models[kNumCharacters] = {smoothModel.get(), tightModel.get(), fatModel.get()};
+    // The parameter rules run before the models come back: the amount rule takes a recommendation step, which
+    // would move the restored recommendations, so that every load and save would drift them further.
+    OnParamReset(kParamSourceRecall);
+    bool anyModelRestored = false;
     for (int character = 0; character < kNumCharacters; ++character) {
         if (staged.models[character]) {
             std::lock_guard<std::mutex> lock(modelLock);
-            models[character]->setState(*staged.models[character]);
+            Models()[character]->setState(*staged.models[character]);
             modelRestored[character] = true;
+            anyModelRestored = true;
         }
     }
-    OnParamReset(kParamSourceRecall);
+    if (anyModelRestored) {
+        // The compressor follows the restored recommendations.
+        RunModelWork(&VardekTolvanic::ApplyCompressionType, typeAndAmountNeedApplying);
+    }
     if (editorOpen.load()) {
         SendAutoSetReadiness();
     }

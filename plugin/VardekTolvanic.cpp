@@ -116,11 +116,13 @@ void VardekTolvanic::CreateEngine()
 
 const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const
 {
-    switch (character) {
-    case kCharacterTight: return *tightModel;
-    case kCharacterFat: return *fatModel;
-    default: return *smoothModel;
-    }
+    return *Models()[character];
+}
+
+std::string VardekTolvanic::GetAnalysisReport(ECharacter character)
+{
+    std::lock_guard<std::mutex> lock(modelLock);
+    return Models()[character]->getAnalysisStats();
 }
 
 void VardekTolvanic::OnEditorClosed()

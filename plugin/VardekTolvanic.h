@@ -38,8 +38,6 @@ public:
     IPlugAAXView_Interface* GetViewInterface() override;
 #endif
     void OnIdleTick() override;
-    bool OnPageKeyDown(const IKeyPress& key) override;
-    bool OnPageKeyUp(const IKeyPress& key) override;
     void ProcessAudioBlock(double** inputs, double** outputs, int nFrames) override;
     void OnAudioReset() override;
 
@@ -54,6 +52,10 @@ public:
     // Sends all three models back to the start of learning, apart from the audio thread's work on them; the
     // convergence report is written again once they have converged anew.
     void ResetLearning();
+
+    // A model's own diagnostic report. Producing it changes the model (it runs a convergence test), so it takes
+    // its turn with the audio thread's work.
+    std::string GetAnalysisReport(ECharacter character);
 
     // Read-only views for hosts' summaries and the editor.
     const AutoSetCompressor& GetModel(ECharacter character) const;
@@ -89,6 +91,11 @@ private:
     void ApplyInputGain(EParamSource source);
 
     bool ModelQualifiesForState(int character) const;
+    // The three models in character order: Smooth, Tight, Fat.
+    std::array<AutoSetCompressor*, kNumCharacters> Models() const
+    {
+        return {smoothModel.get(), tightModel.get(), fatModel.get()};
+    }
 
     // The three models' learning progress to the page (control tags 105 to 107).
     void SendModelReadiness();

@@ -12,14 +12,6 @@ using AAX_CProcPtrID = int32_t;
 constexpr AAX_Result AAX_SUCCESS = 0;
 constexpr AAX_Result AAX_ERROR_NULL_OBJECT = -20004;
 
-// A 32-bit code from four characters, the first in the most significant byte.
-constexpr AAX_CTypeID AaxFourCharCode(const char (&code)[5]) {
-    return (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[0])) << 24) |
-           (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[1])) << 16) |
-           (static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[2])) << 8) |
-           static_cast<AAX_CTypeID>(static_cast<unsigned char>(code[3]));
-}
-
 constexpr uint32_t AAX_ePlugInCategory_Dynamics = 2;
 
 constexpr AAX_CProcPtrID kAaxProcCreateEffectParameters = 0;

@@ -59,7 +59,7 @@ void WebViewEditorDelegate::OnWebContentLoaded()
     const nlohmann::json list = {{"id", "params"}, {"params", std::move(params)}};
     std::printf("Sending params via SendJSONFromDelegate\n");
     std::fflush(stdout);
-    SendJSONFromDelegate(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    SendJSONFromDelegate(list);
     ReleaseHeldScripts();
     OnEditorOpened();
 }
@@ -149,9 +149,11 @@ void WebViewEditorDelegate::SendMidiMsgFromDelegate(int status, int data1, int d
                            static_cast<std::uint8_t>(data2)));
 }
 
-void WebViewEditorDelegate::SendJSONFromDelegate(const std::string& compactJson)
+void WebViewEditorDelegate::SendJSONFromDelegate(const nlohmann::json& value)
 {
-    SendArbitraryMsgFromDelegate(-1, static_cast<int>(compactJson.size()), compactJson.data());
+    // Invalid UTF-8 becomes U+FFFD rather than an exception: the page always gets its text.
+    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    SendArbitraryMsgFromDelegate(-1, static_cast<int>(text.size()), text.data());
 }
 
 void WebViewEditorDelegate::SendScript(std::string script)

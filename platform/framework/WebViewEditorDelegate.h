@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/framework/IEditorDelegate.h"
 #include "platform/framework/IKeyPress.h"
 #include "platform/framework/IWebViewImpl.h"
@@ -61,8 +63,8 @@ public:
     void SendArbitraryMsgFromDelegate(int msgTag, int dataSize, const void* data);
     void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data);
     void SendMidiMsgFromDelegate(int status, int data1, int data2);
-    // The JSON value, compact, as a tagged message with tag -1.
-    void SendJSONFromDelegate(const std::string& compactJson);
+    // The JSON value, serialised compactly, as a tagged message with tag -1.
+    void SendJSONFromDelegate(const nlohmann::json& value);
 
     // --- Size ---------------------------------------------------------------------------------------------------
     // The page asks for a new size in page pixels; each flavour maps it to its web view and window.

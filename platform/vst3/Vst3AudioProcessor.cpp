@@ -13,14 +13,6 @@ tresult IPlugVST3Processor::queryInterface(FIDString interfaceId, void** object)
     return kNoInterface;
 }
 
-uint32_t IPlugVST3Processor::addRef() { return ++references_; }
-
-uint32_t IPlugVST3Processor::release() {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
-
 tresult IPlugVST3Processor::setupProcessing(double sampleRate, int32_t maxSamplesPerBlock) {
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || maxSamplesPerBlock < 1) return kInvalidArgument;
     plugin_->SetSampleRate(sampleRate);

@@ -2,13 +2,14 @@
 
 #include "platform/framework/IPlugVST3.h"
 #include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3RefCounted.h"
 
 #include <atomic>
 #include <memory>
 
 // The framework's VST3 face of one plug-in instance: the host holds it by reference and the instance goes when
 // the last reference is released.
-class IPlugVST3Processor final : public IAudioProcessor {
+class IPlugVST3Processor final : public Vst3RefCounted<IAudioProcessor> {
 public:
     // Starts with one reference, the creator's.
     explicit IPlugVST3Processor(std::unique_ptr<IPlugVST3> plugin) : plugin_(std::move(plugin)) {}
@@ -16,8 +17,6 @@ public:
     IPlugVST3& Plugin() { return *plugin_; }
 
     tresult queryInterface(FIDString interfaceId, void** object) override;
-    uint32_t addRef() override;
-    uint32_t release() override;
 
     // A rate that is not a positive finite number or a block size below 1 is refused.
     tresult setupProcessing(double sampleRate, int32_t maxSamplesPerBlock) override;
@@ -26,9 +25,8 @@ public:
     tresult process(double** inputs, double** outputs, int32_t numChannels, int32_t numSamples) override;
 
 private:
-    ~IPlugVST3Processor() = default;
+    ~IPlugVST3Processor() override = default;
 
-    std::atomic<uint32_t> references_{1};
     std::unique_ptr<IPlugVST3> plugin_;
     std::atomic<bool> processing_{false};
 };

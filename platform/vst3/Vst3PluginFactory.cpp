@@ -26,14 +26,6 @@ tresult CPluginFactory::queryInterface(FIDString interfaceId, void** object) {
     return kNoInterface;
 }
 
-uint32_t CPluginFactory::addRef() { return ++references_; }
-
-uint32_t CPluginFactory::release() {
-    const uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
-
 tresult CPluginFactory::getFactoryInfo(PFactoryInfo* info) {
     if (info == nullptr) return kInvalidArgument;
     *info = factoryInfo_;

@@ -2,8 +2,8 @@
 
 #include "platform/vst3/Vst3FactoryInfo.h"
 #include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3RefCounted.h"
 
-#include <atomic>
 #include <vector>
 
 class IPluginFactory : public FUnknown {
@@ -45,7 +45,7 @@ protected:
 using Vst3CreateFunction = FUnknown* (*)(void* context);
 
 // The plug-in module's factory: describes the registered classes and makes their instances.
-class CPluginFactory : public IPluginFactory3 {
+class CPluginFactory : public Vst3RefCounted<IPluginFactory3> {
 public:
     explicit CPluginFactory(const PFactoryInfo& info);
 
@@ -53,8 +53,6 @@ public:
     bool registerClass(const PClassInfo2& info, Vst3CreateFunction create, void* context = nullptr);
 
     tresult queryInterface(FIDString interfaceId, void** object) override;
-    uint32_t addRef() override;
-    uint32_t release() override;
     tresult getFactoryInfo(PFactoryInfo* info) override;
     int32_t countClasses() override;
     tresult getClassInfo(int32_t index, PClassInfo* info) override;
@@ -66,7 +64,7 @@ public:
     tresult setHostContext(FUnknown* context) override;
 
 protected:
-    virtual ~CPluginFactory() = default;
+    ~CPluginFactory() override = default;
 
 private:
     struct ClassEntry {
@@ -77,7 +75,6 @@ private:
 
     const ClassEntry* entry(int32_t index) const;
 
-    std::atomic<uint32_t> references_{1};
     PFactoryInfo factoryInfo_;
     std::vector<ClassEntry> classes_;
 };

@@ -1,6 +1,6 @@
 // The compressor under input its owner should never give it, and on the audio thread's terms.
 #include "engine/CompressorCore.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/engine/CompressorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -214,10 +214,10 @@ TEST(CompressorSafety, NoChannelsOrNegativeFramesProcessNothing) {
 
 TEST(CompressorRealTime, ProcessAndTheSettersItMeetsNeverAllocate) {
     {
-        AllocationCounter counter;
+        AllocationProbe::Watch counter;
         void* probe = ::operator new(16);
         ::operator delete(probe);
-        ASSERT_EQ(counter.count(), 1u) << "the counter must see allocations";
+        ASSERT_EQ(counter.allocations(), 1) << "the counter must see allocations";
     }
     for (Character character : kCharacters) {
         PluginCompressor compressor;
@@ -227,7 +227,7 @@ TEST(CompressorRealTime, ProcessAndTheSettersItMeetsNeverAllocate) {
         AudioBlock audio = AudioBlock::sweep(2, 1024, 0, -50);
         AudioBlock silence(2, 1024);
         {
-            AllocationCounter counter;
+            AllocationProbe::Watch counter;
             for (int frames : {0, 1, 256, 100, 1024}) compressor.process(audio.pointers(), frames);
             compressor.setUseSidechain(true);
             compressor.process(audio.pointers(), 256);
@@ -244,7 +244,7 @@ TEST(CompressorRealTime, ProcessAndTheSettersItMeetsNeverAllocate) {
             for (int i = 0; i < 9; ++i) compressor.process(audio.pointers(), 1024);
             compressor.getGainReductionDb();
             compressor.reset();
-            EXPECT_EQ(counter.count(), 0u) << name(character);
+            EXPECT_EQ(counter.allocations(), 0) << name(character);
         }
     }
 }

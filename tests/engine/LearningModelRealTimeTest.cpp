@@ -2,7 +2,7 @@
 
 #include "engine/AutoSetCompressor.h"
 
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/engine/CharacterModels.h"
 #include "tests/engine/SignalFixtures.h"
 
@@ -25,7 +25,7 @@ TEST(LearningModelRealTime, AudioPathNeverAllocates) {
     const int sizes[] = {1, 64, 511, 512, 4096, 8192, 200000 % 8192};
     const double* const* blocks[3];
 
-    AllocationCounter counter;
+    AllocationProbe::Watch counter;
     long blockCount = 0;
     // Long enough to fill the window, fill and slide the histories and freeze every parameter.
     for (int round = 0; round < 2000; ++round) {
@@ -43,7 +43,7 @@ TEST(LearningModelRealTime, AudioPathNeverAllocates) {
             model->getConvergenceProgress();
         }
     }
-    EXPECT_EQ(counter.count(), 0u) << "over " << blockCount << " blocks";
+    EXPECT_EQ(counter.allocations(), 0) << "over " << blockCount << " blocks";
     for (auto& model : models) EXPECT_TRUE(model->hasValidAudio());
 }
 
@@ -51,11 +51,11 @@ TEST(LearningModelRealTime, NonFiniteAndEmptyBlocksDoNotAllocate) {
     auto model = makeCharacterModel(kTight);
     std::vector<double> left(512, std::numeric_limits<double>::quiet_NaN()), right(512, 0.5);
     double* channels[] = {left.data(), right.data()};
-    AllocationCounter counter;
+    AllocationProbe::Watch counter;
     model->processBlock(channels, 512, 2);
     model->processBlock(channels, 0, 2);
     model->processBlock(nullptr, 512, 0);
-    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.allocations(), 0);
 }
 
 TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
@@ -64,11 +64,11 @@ TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
     for (int i = 0; i < 200; ++i) model->processBlock(source.next(512), 512, 2);
     const AutoSetState snapshot = model->getState();
 
-    AllocationCounter counter;
+    AllocationProbe::Watch counter;
     model->reset();
     model->setSampleRateAndBlockSize(44100.0, 512);
     model->setState(snapshot);
-    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(counter.allocations(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The VST3 bundle as a host sees it: loaded with dlopen, reached only through its exported entry points.
 #include "platform/vst3/Vst3PluginFactory.h"
 #include "plugin/VardekTolvanic.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace {
+
+// Every instance this program builds, in the module or not, reads and makes its settings folder here, not in the
+// user's own.
+const ScratchSettingsRoot settingsRoot;
 
 const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                          'V',  'r',  'd',  'k',  'O',  'V',  'L',  '2'};
@@ -56,10 +61,26 @@ struct FactoryReference {
     }
 };
 
-std::string text16(const char16* text) {
+std::string text(const char* field) { return field; }
+
+std::string text(const char16* field) {
     std::string ascii;
-    for (; *text != 0; ++text) ascii += *text < 0x80 ? static_cast<char>(*text) : '?';
+    for (; *field != 0; ++field) ascii += *field < 0x80 ? static_cast<char>(*field) : '?';
     return ascii;
+}
+
+// Every field of the one class, whether its texts come as UTF-8 or UTF-16.
+template <typename ClassInfo>
+void expectTheClass(const ClassInfo& info) {
+    EXPECT_EQ(std::memcmp(info.cid, kClassIdBytes, 16), 0);
+    EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+    EXPECT_STREQ(info.category, "Audio Module Class");
+    EXPECT_EQ(text(info.name), "VardekTolvanic");
+    EXPECT_EQ(info.classFlags, 2u);
+    EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
+    EXPECT_EQ(text(info.vendor), "");
+    EXPECT_EQ(text(info.version), "1.0.2");
+    EXPECT_EQ(text(info.sdkVersion), "VST 3.7.12");
 }
 
 TEST(Vst3Module, ExportsTheModuleEntryPointsAndNothingElse) {
@@ -107,27 +128,10 @@ TEST(Vst3Module, FactoryDescribesTheMakerAndItsOneClass) {
 
     PClassInfo2 full;
     ASSERT_EQ(factory->getClassInfo2(0, &full), kResultOk);
-    EXPECT_EQ(std::memcmp(full.cid, kClassIdBytes, 16), 0);
-    EXPECT_EQ(full.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(full.category, "Audio Module Class");
-    EXPECT_STREQ(full.name, "VardekTolvanic");
-    EXPECT_EQ(full.classFlags, 2u);
-    EXPECT_STREQ(full.subCategories, "Fx|Dynamics");
-    EXPECT_STREQ(full.vendor, "");
-    EXPECT_STREQ(full.version, "1.0.2");
-    EXPECT_STREQ(full.sdkVersion, "VST 3.7.12");
-
+    expectTheClass(full);
     PClassInfoW wide;
     ASSERT_EQ(factory->getClassInfoUnicode(0, &wide), kResultOk);
-    EXPECT_EQ(std::memcmp(wide.cid, kClassIdBytes, 16), 0);
-    EXPECT_EQ(wide.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(wide.category, "Audio Module Class");
-    EXPECT_EQ(text16(wide.name), "VardekTolvanic");
-    EXPECT_EQ(wide.classFlags, 2u);
-    EXPECT_STREQ(wide.subCategories, "Fx|Dynamics");
-    EXPECT_EQ(text16(wide.vendor), "");
-    EXPECT_EQ(text16(wide.version), "1.0.2");
-    EXPECT_EQ(text16(wide.sdkVersion), "VST 3.7.12");
+    expectTheClass(wide);
 
     for (int32_t index : {-1, 1}) {
         EXPECT_EQ(factory->getClassInfo(index, &plain), kInvalidArgument) << index;

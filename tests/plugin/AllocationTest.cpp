@@ -1,55 +1,15 @@
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <functional>
 
 #include "tests/plugin/PluginTestSupport.h"
-
-// The replacement pair below is malloc/free underneath, which GCC cannot see through.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// Every allocation of this program passes through here, so a test can count the ones its own thread makes and
-// make the n-th one fail.
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-thread_local long tFailAt = 0;  // 0: never
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (tCounting) {
-        ++tAllocations;
-    }
-    if (tFailAt > 0 && --tFailAt == 0) {
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size ? size : 1)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+#include "tests/support/AllocationProbe.h"
 
 namespace {
 
 long AllocationsWhile(const std::function<void()>& work)
 {
-    tAllocations = 0;
-    tCounting = true;
+    AllocationProbe::Watch watch;
     work();
-    tCounting = false;
-    return tAllocations;
+    return watch.allocations();
 }
 
 TEST(AudioThreadAllocations, NoneWhileLearningConvergedOrBypassed)
@@ -90,9 +50,13 @@ TEST(Factory, AnAllocationFailureDuringConstructionMakesNoInstance)
     // Failures among the first allocations: the base, the parameters, the compressor and the models. (Later
     // ones reach the JSON library, whose destructors cannot survive a failing allocation.)
     for (long failAt : {1L, 2L, 8L, 20L, 40L}) {
-        tFailAt = failAt;
-        PluginFlavourBase* made = CreatePluginInstance({});
-        tFailAt = 0;
+        PluginFlavourBase* made = nullptr;
+        {
+            AllocationProbe::Plan plan;
+            plan.failAt = failAt;
+            AllocationProbe::Watch watch(std::move(plan));
+            made = CreatePluginInstance({});
+        }
         EXPECT_EQ(made, nullptr) << "failing allocation " << failAt;
         delete made;
     }

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,17 +97,24 @@ struct TaggedMessage {
 
 inline bool ParseTaggedMessage(const std::string& script, TaggedMessage& out)
 {
-    static const std::regex form(R"re(SAMFD\((-?\d+), (\d+), "([A-Za-z0-9+/=]*)"\))re");
-    std::smatch match;
-    if (!std::regex_match(script, match, form)) {
+    // SAMFD(<tag>, <size>, "<base64>")
+    const std::string head = "SAMFD(";
+    if (script.compare(0, head.size(), head) != 0 || script.size() < head.size() + 2 ||
+        script.compare(script.size() - 2, 2, "\")") != 0) {
         return false;
     }
-    out.tag = std::stoi(match[1]);
-    out.size = std::stol(match[2]);
-    const std::string encoded = match[3];
+    const std::size_t firstComma = script.find(", ", head.size());
+    const std::size_t secondComma = script.find(", \"", firstComma + 2);
+    if (firstComma == std::string::npos || secondComma == std::string::npos) {
+        return false;
+    }
+    out.tag = std::stoi(script.substr(head.size(), firstComma - head.size()));
+    out.size = std::stol(script.substr(firstComma + 2, secondComma - firstComma - 2));
+    const std::string encoded = script.substr(secondComma + 3, script.size() - 2 - (secondComma + 3));
     const auto bytes = Base64DecodeLenient(encoded);
     out.text.assign(bytes.begin(), bytes.end());
     out.text.resize(out.text.find('\0') == std::string::npos ? out.text.size() : out.text.find('\0'));
     EXPECT_EQ(static_cast<std::size_t>(out.size), encoded.size() + 1) << script;
+    EXPECT_EQ(Base64Encode(out.text).size(), encoded.size()) << "standard base64 of the text: " << script;
     return true;
 }

@@ -208,6 +208,9 @@ test("level meters light from -42 up to the level, hold the peak and fall one se
   await s.scvfd(101, -3.5);
   await s.frames(1);
   assert.deepEqual(await lit(s, "meter-in-left"), range(-4, -42));
+  await s.page.dblclick("#meter-in-left");
+  await s.frames(1);
+  assert.deepEqual(await lit(s, "meter-in-left"), range(-4, -42), "a double click does not move a meter");
 
   await s.scvfd(102, 6);
   await s.tick(1000);

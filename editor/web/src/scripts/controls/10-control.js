@@ -39,9 +39,10 @@ class iControl {
     if (paramData && paramData.id !== null && paramData.id !== undefined) this._paramIdx = Number(paramData.id);
     this._value = options.value !== undefined ? options.value : finiteOr(paramData && paramData.default, 0);
 
+    // A meter has no default to return to: it only ever shows what the plug-in sends.
     element.addEventListener("dblclick", (e) => {
       e.stopPropagation();
-      if (!this._disabled) this.setValue(this.toNormalized(this._defaultVal));
+      if (!this._disabled && this._paramIdx !== -1) this.setValue(this.toNormalized(this._defaultVal));
     });
     this._resizeObserver = new ResizeObserver(() => {
       if (this._domElement.offsetParent) this.setValue(this._value);

@@ -1,0 +1,185 @@
+// The whole plug-in's block processing against the compressor alone, at 48 kHz stereo. Goals (ratios within one
+// run): while the three models learn, no more than 4x the compressor alone; once they have converged, 1.5x.
+// The "realtime" counter is how many times faster than real time the work runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <random>
+#include <vector>
+
+#include "engine/AutoSetCompressor.h"
+#include "engine/CompressorCore.h"
+#include "platform/framework/HostSession.h"
+#include "plugin/VardekTolvanic.h"
+
+struct VardekTolvanicProbe {
+    static void ForceConvergence(VardekTolvanic& plugin)
+    {
+        for (AutoSetCompressor* model : plugin.Models()) {
+            model->forceConvergence();
+        }
+    }
+    // Every block's learning work stays the same, but no model counts as stable long enough to converge.
+    static void KeepLearning(VardekTolvanic& plugin)
+    {
+        for (AutoSetCompressor* model : plugin.Models()) {
+            model->setConvergenceCriteria(100, 1e-12);
+        }
+    }
+};
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Ten seconds of noise bursts over a slow sway, played in a loop.
+class Programme {
+public:
+    Programme() : samples(static_cast<size_t>(10 * kRate))
+    {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            samples[i] = (std::fmod(t, 0.25) < 0.05 ? 0.9 : 0.15) * noise(random);
+        }
+    }
+    void Fill(std::vector<std::vector<double>>& channels, int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i, position = (position + 1) % samples.size()) {
+            channels[0][i] = samples[position];
+            channels[1][i] = 0.9 * samples[position];
+        }
+    }
+
+private:
+    std::vector<double> samples;
+    size_t position = 0;
+};
+
+struct Buffers {
+    explicit Buffers(int nFrames) : in(2, std::vector<double>(nFrames)), out(2, std::vector<double>(nFrames))
+    {
+        inPtr = {in[0].data(), in[1].data()};
+        outPtr = {out[0].data(), out[1].data()};
+    }
+    std::vector<std::vector<double>> in, out;
+    std::vector<double*> inPtr, outPtr;
+};
+
+void SetRealTimeCounter(benchmark::State& state, int blockSize)
+{
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blockSize / kRate, benchmark::Counter::kIsRate);
+}
+
+std::unique_ptr<HostSession> TightSession(int blockSize)
+{
+    auto session = HostSession::Create();
+    session->ConnectChannels(2, 2);
+    session->SetFormat(kRate, blockSize);
+    session->ApplyAllParameters();
+    session->SetParameterReal(kParamCompressionType, kCharacterTight);
+    session->StartProcessing();
+    return session;
+}
+
+void RunSeconds(HostSession& session, Programme& programme, Buffers& buffers, int blockSize, double seconds)
+{
+    for (int b = 0; b < static_cast<int>(seconds * kRate / blockSize); ++b) {
+        programme.Fill(buffers.in, blockSize);
+        session.ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
+    }
+}
+
+void BM_PluginLearning(benchmark::State& state)
+{
+    const int blockSize = static_cast<int>(state.range(0));
+    auto session = TightSession(blockSize);
+    auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
+    Programme programme;
+    Buffers buffers(blockSize);
+    VardekTolvanicProbe::KeepLearning(plugin);
+    RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    for (auto _ : state) {
+        programme.Fill(buffers.in, blockSize);
+        session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
+        benchmark::DoNotOptimize(buffers.out[0].data());
+    }
+    if (plugin.GetModel(kCharacterTight).getConvergenceProgress() >= 1.0 ||
+        !plugin.GetModel(kCharacterTight).hasValidAudio()) {
+        state.SkipWithError(("the models were not learning: progress " +
+                             std::to_string(plugin.GetModel(kCharacterTight).getConvergenceProgress()) + " valid " +
+                             std::to_string(plugin.GetModel(kCharacterTight).hasValidAudio()))
+                                .c_str());
+    }
+    SetRealTimeCounter(state, blockSize);
+}
+
+void BM_PluginConverged(benchmark::State& state)
+{
+    const int blockSize = static_cast<int>(state.range(0));
+    auto session = TightSession(blockSize);
+    auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
+    Programme programme;
+    Buffers buffers(blockSize);
+    RunSeconds(*session, programme, buffers, blockSize, 2.1);
+    VardekTolvanicProbe::ForceConvergence(plugin);
+    std::streambuf* stdoutBuffer = std::cout.rdbuf(nullptr);  // the one convergence report
+    RunSeconds(*session, programme, buffers, blockSize, 0.1);
+    std::cout.rdbuf(stdoutBuffer);
+    for (auto _ : state) {
+        programme.Fill(buffers.in, blockSize);
+        session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
+        benchmark::DoNotOptimize(buffers.out[0].data());
+    }
+    SetRealTimeCounter(state, blockSize);
+}
+
+// The compressor alone, set as the Tight character sets it, with the same input copying the plug-in does.
+void BM_CompressorAlone(benchmark::State& state)
+{
+    const int blockSize = static_cast<int>(state.range(0));
+    CompressorCore compressor(0.1, 50.0, 10.0, 5000.0);
+    compressor.setAutoMakeup(false);
+    compressor.setSampleRate(kRate);
+    compressor.setNumChannels(2);
+    compressor.setBlockSize(blockSize);
+    compressor.setAttack(10.0);
+    compressor.setRelease(100.0);
+    compressor.setRatio(4.0);
+    compressor.setThreshold(-18.0);
+    compressor.setDualRelease(false);
+    compressor.setFeedbackDetection(false);
+    compressor.setDetectorMode(2);
+    compressor.setRmsWindowMs(86.0);
+    compressor.setKnee(6.0);
+    Programme programme;
+    Buffers buffers(blockSize);
+    for (auto _ : state) {
+        programme.Fill(buffers.in, blockSize);
+        for (int c = 0; c < 2; ++c) {
+            std::copy(buffers.in[c].begin(), buffers.in[c].end(), buffers.out[c].begin());
+        }
+        compressor.process(buffers.outPtr.data(), blockSize);
+        benchmark::DoNotOptimize(buffers.out[0].data());
+    }
+    SetRealTimeCounter(state, blockSize);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CompressorAlone)->Arg(64)->Arg(512)->Arg(4096);
+// Learning runs end before a model freezes its parameters (which it does after some seconds of analysed audio):
+// about two and a half seconds each, after the two-second warm-up.
+BENCHMARK(BM_PluginLearning)->Arg(64)->Iterations(2000);
+BENCHMARK(BM_PluginLearning)->Arg(512)->Iterations(250);
+BENCHMARK(BM_PluginLearning)->Arg(4096)->Iterations(30);
+BENCHMARK(BM_PluginConverged)->Arg(64)->Arg(512)->Arg(4096);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when the two paths name the same file (or the same place, when neither exists yet).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes to a temporary name beside path and puts it in place only when complete, so nothing already there is
+// lost to a failed write.
+class FileOutput {
+public:
+    explicit FileOutput(std::string path);
+    ~FileOutput();  // removes the temporary file unless committed
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
+
+    const std::string& TemporaryPath() const { return temporary; }
+    bool Commit(std::string& error);
+
+private:
+    std::string path;
+    std::string temporary;
+    bool committed = false;
+};
+
+// The bytes of a whole file; false with error set when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -1,0 +1,211 @@
+#include "host/vardek-render/Renderer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "engine/AutoSetCompressor.h"
+#include "engine/CompressorCore.h"
+#include "host/vardek-render/FileOutput.h"
+#include "host/vardek-render/SoundFile.h"
+#include "platform/framework/HostSession.h"
+#include "platform/framework/PresetFiles.h"
+#include "plugin/VardekTolvanic.h"
+
+namespace {
+
+class ProgressBar {
+public:
+    explicit ProgressBar(long long total) : total(total), shown(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressBar()
+    {
+        if (shown) {
+            std::fprintf(stderr, "\r%60s\r", "");
+        }
+    }
+    void Update(long long done)
+    {
+        if (!shown || total <= 0) {
+            return;
+        }
+        const int percent = static_cast<int>(100 * done / total);
+        if (percent == lastPercent) {
+            return;
+        }
+        lastPercent = percent;
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "========================================", 40 - filled, "",
+                     percent);
+        std::fflush(stderr);
+    }
+
+private:
+    long long total;
+    bool shown;
+    int lastPercent = -1;
+};
+
+double ToDecibels(double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -INFINITY;
+}
+
+// The settings the command line gives, as host changes, in an order where Link I/O cannot undo an explicit
+// output gain: the output gain goes last.
+void ApplyCommandLineSettings(HostSession& session, const RenderOptions& options)
+{
+    const auto set = [&](int idx, const auto& value) {
+        if (value) {
+            session.SetParameterReal(idx, static_cast<double>(*value));
+        }
+    };
+    set(kParamLinkIO, options.link);
+    set(kParamCompressionType, options.type);
+    set(kParamCompressionAmount, options.amount);
+    set(kParamDistortion, options.distortion);
+    set(kParamBypass, options.bypass);
+    set(kParamInputGain, options.inputGain);
+    set(kParamOutputGain, options.outputGain);
+}
+
+struct Levels {
+    double inputPeak = 0.0;
+    double outputPeak = 0.0;
+    double largestReduction = 0.0;
+};
+
+void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, double rate)
+{
+    std::printf("\nRendered %.2f s at %g Hz\n", static_cast<double>(frames) / rate, rate);
+    std::printf("  Peak in:  %7.2f dBFS\n", ToDecibels(levels.inputPeak));
+    std::printf("  Peak out: %7.2f dBFS\n", ToDecibels(levels.outputPeak));
+    std::printf("  Largest gain reduction: %.2f dB\n", levels.largestReduction);
+    const char* names[] = {"Smooth", "Tight", "Fat"};
+    for (int character = 0; character < kNumCharacters; ++character) {
+        const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
+        std::printf("  %-6s learned %3.0f%%: attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n",
+                    names[character], 100.0 * model.getConvergenceProgress(), model.getRecommendedAttack(),
+                    model.getRecommendedRelease(), model.getRecommendedRatio(), model.getRecommendedThreshold());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int Render(const RenderOptions& options, std::string& error)
+{
+    for (const std::string* other : {&options.outputPath, &options.stateOut}) {
+        if (!other->empty() && SameFile(options.inputPath, *other)) {
+            error = "refusing to overwrite the input " + options.inputPath;
+            return 2;
+        }
+    }
+    if (!options.stateOut.empty() && SameFile(options.outputPath, options.stateOut)) {
+        error = "the output and the state file must differ";
+        return 2;
+    }
+
+    SoundFile input = SoundFile::OpenForReading(options.inputPath);
+    if (!input.IsOpen()) {
+        error = "cannot read " + options.inputPath + ": " + input.Error();
+        return 1;
+    }
+    const SF_INFO info = input.Info();
+    if (info.channels != 1 && info.channels != 2) {
+        error = options.inputPath + " has " + std::to_string(info.channels) +
+                " channels; only mono and stereo are offered";
+        return 1;
+    }
+
+    std::vector<uint8_t> stateIn;
+    if (!options.stateIn.empty() && !ReadWholeFile(options.stateIn, stateIn, error)) {
+        return 1;
+    }
+
+    auto session = HostSession::Create();
+    if (!session) {
+        error = "the plug-in could not be created";
+        return 1;
+    }
+    auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
+    session->ConnectChannels(info.channels, info.channels);
+    if (!session->SetFormat(static_cast<double>(info.samplerate), options.blockSize)) {
+        error = options.inputPath + " has an unusable sample rate";
+        return 1;
+    }
+    if (!options.stateIn.empty()) {
+        if (!session->RestoreState(stateIn)) {
+            error = options.stateIn + " is not a state this plug-in can restore";
+            return 1;
+        }
+    } else {
+        session->ApplyAllParameters();
+    }
+    if (!options.preset.empty() && !LoadProgramFromFXP(plugin, options.preset)) {
+        error = options.preset + " is not a preset of this plug-in";
+        return 1;
+    }
+    ApplyCommandLineSettings(*session, options);
+    session->StartProcessing();
+
+    FileOutput outputFile(options.outputPath);
+    SoundFile output = SoundFile::OpenForWriting(outputFile.TemporaryPath(), info);
+    if (!output.IsOpen()) {
+        error = "cannot write " + options.outputPath + ": " + output.Error();
+        return 1;
+    }
+
+    const int nChannels = info.channels;
+    std::vector<std::vector<double>> in(nChannels, std::vector<double>(options.blockSize));
+    std::vector<std::vector<double>> out(nChannels, std::vector<double>(options.blockSize));
+    std::vector<double*> inPtr, outPtr;
+    for (int c = 0; c < nChannels; ++c) {
+        inPtr.push_back(in[c].data());
+        outPtr.push_back(out[c].data());
+    }
+
+    Levels levels;
+    long long done = 0;
+    {
+        ProgressBar progress(info.frames);
+        for (int got; (got = input.Read(in, options.blockSize)) > 0; done += got) {
+            session->ProcessBlock(inPtr.data(), outPtr.data(), got);
+            if (!output.Write(out, got)) {
+                error = "cannot write " + options.outputPath + ": " + output.Error();
+                return 1;
+            }
+            for (int c = 0; c < nChannels; ++c) {
+                levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
+                levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
+            }
+            levels.largestReduction = std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
+            progress.Update(done + got);
+        }
+    }
+    if (!output.Close() || !outputFile.Commit(error)) {
+        if (error.empty()) {
+            error = "cannot write " + options.outputPath;
+        }
+        return 1;
+    }
+
+    PrintSummary(plugin, levels, done, static_cast<double>(info.samplerate));
+    if (options.analysisStats) {
+        const char* names[] = {"Smooth", "Tight", "Fat"};
+        for (int character = 0; character < kNumCharacters; ++character) {
+            std::printf("\n%s model\n%s", names[character],
+                        plugin.GetAnalysisReport(static_cast<ECharacter>(character)).c_str());
+        }
+        std::fflush(stdout);
+    }
+    if (!options.stateOut.empty()) {
+        if (!WriteWholeFile(options.stateOut, session->SaveState(), error)) {
+            return 1;
+        }
+        std::printf("  State written to %s\n", options.stateOut.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "host/vardek-render/FileOutput.h"
+#include "host/vardek-render/RenderOptions.h"
+#include "host/vardek-render/Renderer.h"
+#include "platform/framework/HostSession.h"
+#include "platform/framework/PresetFiles.h"
+#include "plugin/Parameters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Render : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("vardek-render-test-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    // A sine with level jumps, in the given channel count.
+    std::string WriteSignal(const char* name, int channels, double seconds = 3.0, int rate = 44100)
+    {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+        const auto frames = static_cast<int>(seconds * rate);
+        std::vector<double> samples(static_cast<size_t>(frames) * channels);
+        for (int i = 0; i < frames; ++i) {
+            const double level = (i / 4410) % 3 == 0 ? 0.9 : 0.1;
+            for (int c = 0; c < channels; ++c) {
+                samples[static_cast<size_t>(i) * channels + c] = level * std::sin(0.05 * i);
+            }
+        }
+        sf_writef_double(file, samples.data(), frames);
+        sf_close(file);
+        return Path(name);
+    }
+
+    int Run(const std::vector<std::string>& args, std::string& error)
+    {
+        const auto options = ParseRenderOptions(args, error);
+        if (!options) {
+            return 2;
+        }
+        testing::internal::CaptureStdout();
+        const int result = ::Render(*options, error);
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    fs::path dir;
+    std::string output;
+};
+
+TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
+{
+    const std::string in = WriteSignal("in.wav", 2);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--block", "300", "--stats"}, error), 0)
+        << error;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(info.frames, 3 * 44100);
+    sf_close(file);
+    EXPECT_NE(output.find("Peak in:"), std::string::npos);
+    EXPECT_NE(output.find("Largest gain reduction:"), std::string::npos);
+    EXPECT_NE(output.find("Fat    learned"), std::string::npos);
+    EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
+{
+    const std::string stereo = WriteSignal("stereo.wav", 2, 0.2);
+    const std::string surround = WriteSignal("three.wav", 3, 0.2);
+    std::ofstream(Path("text.wav")) << "not audio";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* errorPart;
+    };
+    const std::string out = Path("out.wav");
+    const Case cases[] = {
+        {{stereo, out, "--amount", "0"}, 2, "--amount"},
+        {{stereo, out, "--amount", "50x"}, 2, "--amount"},
+        {{stereo, out, "--input-gain", "16"}, 2, "--input-gain"},
+        {{stereo, out, "--distortion", "nan"}, 2, "--distortion"},
+        {{stereo, out, "--block", "0"}, 2, "--block"},
+        {{stereo, out, "--block", "8193"}, 2, "--block"},
+        {{stereo, out, "--type", "loud"}, 2, "--type"},
+        {{stereo, out, "--link", "yes"}, 2, "--link"},
+        {{stereo, out, "--colour", "red"}, 2, "unknown option"},
+        {{stereo, out, "--type"}, 2, "needs a value"},
+        {{stereo}, 2, "expected an input and an output"},
+        {{Path("missing.wav"), out}, 1, "cannot read"},
+        {{Path("text.wav"), out}, 1, "cannot read"},
+        {{surround, out}, 1, "only mono and stereo"},
+        {{stereo, out, "--state-in", Path("missing.state")}, 1, "cannot read"},
+        {{stereo, out, "--preset", Path("text.wav")}, 1, "not a preset"},
+        {{stereo, stereo}, 2, "overwrite the input"},
+        {{stereo, Path("./stereo.wav")}, 2, "overwrite the input"},
+        {{stereo, out, "--state-out", stereo}, 2, "overwrite the input"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Run(c.args, error), c.code) << c.args.back();
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(out)) << c.args.back();
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(stereo.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.frames, static_cast<sf_count_t>(0.2 * 44100));
+    sf_close(file);
+}
+
+TEST_F(Render, ARefusedStateLeavesTheOutputAlone)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.2);
+    std::ofstream(Path("bad.state"), std::ios::binary) << std::string("\x05\0\0\0{\"a\":", 10);  // 5 bytes: not JSON
+    std::ofstream(Path("wrong.state"), std::ios::binary)
+        << std::string("\x0E\0\0\0{\"params\":[1]}", 18);  // JSON of the wrong shape
+    std::ofstream(Path("out.wav")) << "earlier result";
+    for (const char* state : {"bad.state", "wrong.state"}) {
+        std::string error;
+        EXPECT_EQ(Run({in, Path("out.wav"), "--state-in", Path(state)}, error), 1);
+        EXPECT_NE(error.find("not a state"), std::string::npos) << error;
+        std::ifstream kept(Path("out.wav"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier result");
+    }
+}
+
+TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
+{
+    const std::string first = WriteSignal("first.wav", 2, 8.0);
+    const std::string second = WriteSignal("second.wav", 2, 0.1);
+    std::string error;
+    ASSERT_EQ(Run({first, Path("a.wav"), "--state-out", Path("learned.state")}, error), 0) << error;
+    const std::string learned = output.substr(output.find("Smooth learned"));
+    ASSERT_NE(learned.find("learned 100%"), std::string::npos) << output;
+    ASSERT_EQ(Run({second, Path("b.wav"), "--state-in", Path("learned.state")}, error), 0) << error;
+    EXPECT_NE(output.find("Smooth learned 100%"), std::string::npos) << output;
+    EXPECT_NE(output.find("Fat    learned 100%"), std::string::npos) << output;
+}
+
+}  // namespace
+
+TEST_F(Render, APresetSetsTheParametersAsAHostProgramDoes)
+{
+    {
+        auto session = HostSession::Create();
+        ASSERT_NE(session, nullptr);
+        session->SetParameterReal(kParamCompressionType, 1.0);
+        session->SetParameterReal(kParamCompressionAmount, 20.0);
+        ASSERT_TRUE(SaveProgramAsFXP(session->Plugin(), Path("tight.fxp")));
+    }
+    const std::string in = WriteSignal("in.wav", 2, 0.2);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--preset", Path("tight.fxp"), "--state-out", Path("out.state")}, error), 0)
+        << error;
+    std::ifstream saved(Path("out.state"), std::ios::binary);
+    const std::string state(std::istreambuf_iterator<char>(saved), {});
+    EXPECT_NE(state.find(R"({"name":"Compression Type","value":1.0})"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"({"name":"Compresison Amount","value":20.0})"), std::string::npos) << state;
+}

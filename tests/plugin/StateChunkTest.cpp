@@ -1,0 +1,351 @@
+#include <nlohmann/json.hpp>
+
+#include "tests/plugin/PluginTestSupport.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<double> ParamValues(const IPluginBase& plugin)
+{
+    std::vector<double> values;
+    for (int i = 0; i < plugin.NParams(); ++i) {
+        values.push_back(plugin.GetParam(i)->Value());
+    }
+    return values;
+}
+
+IByteChunk Written(IPluginBase& plugin, int prefixBytes = 0)
+{
+    IByteChunk chunk;
+    for (int i = 0; i < prefixBytes; ++i) {
+        const uint8_t byte = 0xA0 + i;
+        chunk.PutBytes(&byte, 1);
+    }
+    plugin.WriteStateChunk(chunk);
+    return chunk;
+}
+
+json TextOf(const IByteChunk& chunk, int startPos = 0)
+{
+    return json::parse(ChunkText(chunk, startPos));
+}
+
+// A session whose three models have heard enough to hold valid audio.
+std::unique_ptr<HostSession> LearnedSession()
+{
+    auto session = StartedSession(48000.0, 512);
+    testing::internal::CaptureStdout();
+    RunProgramme(*session, 2.5, 512, 48000.0);
+    testing::internal::GetCapturedStdout();
+    return session;
+}
+
+TEST(StateWriter, FreshInstanceWritesTheGoldenTextBehindWhatTheChunkHeld)
+{
+    auto session = HostSession::Create();
+    for (int prefix : {0, 8}) {
+        const IByteChunk chunk = Written(session->Plugin(), prefix);
+        ASSERT_EQ(chunk.Size(), prefix + 281);
+        for (int i = 0; i < prefix; ++i) {
+            EXPECT_EQ(chunk.GetData()[i], 0xA0 + i);
+        }
+        const uint8_t length[4] = {0x15, 0x01, 0x00, 0x00};
+        EXPECT_TRUE(std::equal(length, length + 4, chunk.GetData() + prefix));
+        EXPECT_EQ(ChunkText(chunk, prefix), kFreshStateText);
+    }
+    EXPECT_EQ(Written(session->Plugin()), Written(session->Plugin()));
+}
+
+TEST(StateWriter, LearnedModelsAreWrittenWithEveryStoredField)
+{
+    auto session = LearnedSession();
+    const json text = TextOf(Written(session->Plugin()));
+    const json& fat = text.at("autoset").at("fat");
+    EXPECT_EQ(text.at("autoset").size(), 3u);
+    EXPECT_EQ(fat.size(), 9u);
+    EXPECT_EQ(fat.at("autoTimeConstant").size(), 20u);
+    EXPECT_EQ(fat.at("dynamicsAnalyzer").size(), 20u);
+    EXPECT_TRUE(fat.at("dynamicsAnalyzer").at("sampleRate").is_number_integer());
+    EXPECT_EQ(fat.at("dynamicsAnalyzer").at("sampleRate"), 48000);
+    EXPECT_TRUE(fat.at("dynamicsAnalyzer").at("normalizationLevel").is_number_float());
+    EXPECT_EQ(fat.at("hasValidAudio"), true);
+}
+
+TEST(StateReader, RoundTripsFromAnyPosition)
+{
+    auto learned = LearnedSession();
+    learned->SetParameterReal(kParamInputGain, -7.3);
+    learned->SetParameterReal(kParamCompressionType, 2.0);
+    learned->SetParameterReal(kParamDistortion, 12.0);
+    for (int startPos : {0, 8}) {
+        const IByteChunk chunk = Written(learned->Plugin(), startPos);
+        auto restored = StartedSession(48000.0, 512);
+        SCOPED_TRACE(startPos);
+        EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, startPos), chunk.Size());
+        EXPECT_EQ(ParamValues(restored->Plugin()), ParamValues(learned->Plugin()));
+        // Everything comes back; re-applying the amount runs one recommendation step, which only moves the
+        // statistics' error weights.
+        const json patch = json::diff(TextOf(chunk, startPos), TextOf(Written(restored->Plugin())));
+        for (const json& change : patch) {
+            const std::string path = change.at("path");
+            EXPECT_TRUE(path.find("ErrMult") != std::string::npos) << path;
+        }
+    }
+}
+
+TEST(StateReader, TheFactoryPresetRestoresDefaultsAndLeavesModelsAlone)
+{
+    auto session = LearnedSession();
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    session->SetParameterReal(kParamDistortion, 40.0);
+    const double attack = plugin.GetModel(kCharacterTight).getRecommendedAttack();
+    EXPECT_EQ(plugin.ReadStateChunk(*plugin.GetPresetChunk(0), 0), 281);
+    EXPECT_EQ(ParamValues(plugin), (std::vector<double>{0.0, 0.0, 0.0, 50.0, 0.0, 1.0, 0.0}));
+    EXPECT_EQ(plugin.GetModel(kCharacterTight).getRecommendedAttack(), attack);
+}
+
+TEST(StateReader, ParametersByName)
+{
+    struct Case {
+        const char* params;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {R"([{"name":"Input Gain","value":40}])", {15.0, 0, 0, 50, 0, 1, 0}},
+        {R"([{"name":"Compression Type","value":1.6},{"name":"Bypass","value":0.5}])", {0, 0, 2, 50, 0, 1, 1}},
+        {R"([{"name":"Input Gain","value":3.14159}])", {3.14159, 0, 0, 50, 0, 1, 0}},
+        {R"([{"name":"Distortion","value":10},{"name":"Distortion","value":20}])", {0, 0, 0, 50, 20, 1, 0}},
+        {R"([{"name":"Nothing","value":"text"},{"name":"Ouput Gain","value":-4}])", {0, -4, 0, 50, 0, 1, 0}},
+        {R"([{"name":"Input Gain","value":1e308},{"name":"Ouput Gain","value":-1e308}])", {15, -30, 0, 50, 0, 1, 0}},
+        {R"([])", {0, 0, 0, 50, 0, 1, 0}},
+        {R"({})", {0, 0, 0, 50, 0, 1, 0}},
+        {R"(null)", {0, 0, 0, 50, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (const char* version : {R"(,"version":"0.9")", "", R"(,"version":7)"}) {
+            auto session = HostSession::Create();
+            const std::string text = std::string(R"({"params":)") + c.params + version + "}";
+            const IByteChunk chunk = ChunkOfText(text);
+            EXPECT_EQ(session->Plugin().ReadStateChunk(chunk, 0), chunk.Size()) << text;
+            EXPECT_EQ(ParamValues(session->Plugin()), c.expected) << text;
+        }
+    }
+}
+
+TEST(StateReader, AZeroByteEndsTheTextButNotTheState)
+{
+    auto session = HostSession::Create();
+    std::string text = R"({"params":[{"name":"Distortion","value":33}]})";
+    text += std::string("\0\0garbage", 9);
+    const IByteChunk chunk = ChunkOfText(text);
+    EXPECT_EQ(session->Plugin().ReadStateChunk(chunk, 0), chunk.Size());
+    EXPECT_EQ(session->Plugin().GetParam(kParamDistortion)->Value(), 33.0);
+}
+
+// Texts that are JSON but not a state: refused whole, nothing changed, never read as raw values.
+TEST(StateReader, WrongTypesAreRefusedWhole)
+{
+    const char* texts[] = {
+        R"([1,2])",
+        R"("text")",
+        R"({"params":"Input Gain"})",
+        R"({"params":5})",
+        R"({"params":{"name":"Input Gain","value":1}})",
+        R"({"params":[5]})",
+        R"({"params":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+        R"({"params":[{"value":1}])",
+        R"({"params":[{"name":3,"value":1}])",
+        R"({"params":[{"name":"Distortion"}])",
+        R"({"params":[{"name":"Distortion","value":"9"}])",
+        R"({"params":[{"name":"Distortion","value":true}])",
+        R"({"params":[{"name":"Distortion","value":null}])",
+        R"({"params":[{"name":"Distortion","value":1e400}])",
+        R"({"params":[],"autoset":{"smooth":4}})",
+        R"({"params":[],"autoset":{"tight":{"recommendedAttack":"5"}}})",
+        R"({"params":[],"autoset":{"tight":{"isInitialized":1}}})",
+        R"({"params":[],"autoset":{"tight":{"autoTimeConstant":[]}}})",
+        R"({"params":[],"autoset":{"tight":{"autoTimeConstant":{"rmsVal":null}}}})",
+        R"({"params":[],"autoset":{"fat":{"dynamicsAnalyzer":{"sampleRate":"44100"}}}})",
+        R"({"params":[],"autoset":{"fat":{"dynamicsAnalyzer":{"isInitialized":0}}}})",
+        // A good value before the bad one is not kept either.
+        R"({"params":[{"name":"Distortion","value":99},{"name":"Bypass","value":"on"}]})",
+        R"({"params":[{"name":"Distortion","value":99}],"autoset":{"smooth":{},"fat":[]}})",
+    };
+    for (const char* text : texts) {
+        auto session = LearnedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        session->SetParameterReal(kParamDistortion, 21.0);
+        const IByteChunk before = Written(plugin);
+        const long notices = plugin.NHostNotifications();
+        EXPECT_EQ(plugin.ReadStateChunk(ChunkOfText(text), 0), -1) << text;
+        EXPECT_TRUE(Written(plugin) == before) << text;
+        EXPECT_EQ(plugin.NHostNotifications(), notices);
+    }
+}
+
+TEST(StateReader, AnUnusableModelBlockIsSkippedAndTheRestRestored)
+{
+    const char* blocks[] = {
+        R"({"recommendedAttack":400,"recommendedRelease":900})",                       // attack beyond 30 ms
+        R"({"recommendedAttack":10,"recommendedRelease":5})",                          // release below 100 ms
+        R"({"recommendedAttack":25,"recommendedRelease":900,"recommendedRatio":0.5})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":1.5})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":-0.1})",
+        R"({"recommendedAttack":1e308,"recommendedRelease":900})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":0}})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"blockCount":3e9}})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"lastStableRatio":0}})",
+        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":1e12}})",
+    };
+    for (const char* block : blocks) {
+        auto session = StartedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        // The amount is re-applied after a restore, which nudges the published values: compare loosely.
+        const double tightAttackBefore = plugin.GetModel(kCharacterTight).getRecommendedAttack();
+        ASSERT_LT(tightAttackBefore, 20.0);
+        const std::string text = std::string(R"({"params":[{"name":"Distortion","value":5}],"autoset":{"tight":)") +
+                                 block + R"(,"fat":{"recommendedAttack":0.75,"recommendedRelease":70,)" +
+                                 R"("isInitialized":true}}})";
+        const IByteChunk chunk = ChunkOfText(text);
+        EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size()) << block;
+        EXPECT_EQ(plugin.GetParam(kParamDistortion)->Value(), 5.0) << block;
+        EXPECT_NEAR(plugin.GetModel(kCharacterTight).getRecommendedAttack(), tightAttackBefore, 1.0) << block;
+        EXPECT_FALSE(plugin.GetModel(kCharacterTight).hasConverged()) << block;
+        EXPECT_TRUE(plugin.GetModel(kCharacterFat).hasConverged()) << block;
+        EXPECT_NEAR(plugin.GetModel(kCharacterFat).getRecommendedAttack(), 0.75, 0.1) << block;
+    }
+}
+
+TEST(StateReader, AbsentRecordsTakeTheReadersDefaults)
+{
+    auto session = LearnedSession();
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    const IByteChunk chunk =
+        ChunkOfText(R"({"params":[],"autoset":{"smooth":{"recommendedAttack":6,"recommendedRelease":70}}})");
+    EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size());
+    // (The model gives a restored analyser a fresh window at its own rate, and the amount re-applied after the
+    // restore recomputes the analyser's proposal: those fields are not the stored ones any more.)
+    const AutoSetState state = plugin.GetModel(kCharacterSmooth).getState();
+    EXPECT_EQ(state.dynamicsAnalyzer.normalizationLevel, -23.0);
+    EXPECT_EQ(state.dynamicsAnalyzer.lastStableRatio, 1);
+    EXPECT_EQ(state.dynamicsAnalyzer.peakLevel, 0.0);
+    EXPECT_EQ(state.autoTimeConstant.peakVal, 0.0);
+    EXPECT_EQ(state.autoTimeConstant.maxTimeRelease, 0.0);
+    EXPECT_FALSE(state.autoTimeConstant.validAudio);
+    EXPECT_EQ(state.convergenceLevel, 1.0);
+}
+
+TEST(StateReader, AutosetThatIsNoObjectIsIgnored)
+{
+    for (const char* autoset : {"[1]", "3", "null"}) {
+        auto session = LearnedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        const double threshold = plugin.GetModel(kCharacterFat).getState().recommendedThreshold;
+        const IByteChunk chunk =
+            ChunkOfText(std::string(R"({"params":[{"name":"Bypass","value":1}],"autoset":)") + autoset + "}");
+        EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size()) << autoset;
+        EXPECT_EQ(plugin.GetParam(kParamBypass)->Value(), 1.0);
+        EXPECT_EQ(plugin.GetModel(kCharacterFat).getState().recommendedThreshold, threshold);
+    }
+}
+
+TEST(StateReader, LengthWordsAndShortChunks)
+{
+    const std::string text = kFreshStateText;
+    const auto withLength = [&](int32_t length, const std::string& body) {
+        IByteChunk chunk;
+        chunk.PutInt32(length);
+        chunk.PutBytes(body.data(), static_cast<int>(body.size()));
+        return chunk;
+    };
+    struct Case {
+        const char* what;
+        IByteChunk chunk;
+        int startPos;
+    };
+    const Case cases[] = {
+        {"empty chunk", IByteChunk(), 0},
+        {"length 0", withLength(0, text), 0},
+        {"length -1", withLength(-1, text), 0},
+        {"length past the end", withLength(static_cast<int32_t>(text.size()) + 1, text), 0},
+        {"length 0x7FFFFFFF", withLength(0x7FFFFFFF, text), 0},
+        {"text cut short", withLength(static_cast<int32_t>(text.size()), text.substr(0, 100)), 0},
+        {"cut inside the text", withLength(100, text), 0},
+        {"negative position", withLength(static_cast<int32_t>(text.size()), text), -4},
+        {"position past the end", withLength(static_cast<int32_t>(text.size()), text), 1 << 30},
+    };
+    for (const Case& c : cases) {
+        auto session = StartedSession();
+        session->SetParameterReal(kParamDistortion, 64.0);
+        const std::vector<double> before = ParamValues(session->Plugin());
+        EXPECT_EQ(session->Plugin().ReadStateChunk(c.chunk, c.startPos), -1) << c.what;
+        EXPECT_EQ(ParamValues(session->Plugin()), before) << c.what;
+    }
+}
+
+TEST(StateReader, RawParameterChunksAreRestoredByTheFallback)
+{
+    const double values[kNumParams] = {-6.5, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
+    for (int startPos : {0, 8}) {
+        IByteChunk chunk;
+        for (int i = 0; i < startPos; ++i) {
+            chunk.PutBytes("\x7b", 1);  // even a prefix of '{' bytes is not looked at
+        }
+        for (double value : values) {
+            chunk.PutDouble(value);
+        }
+        chunk.PutInt32(1);  // a VST3 host's bypass word behind it
+        auto session = StartedSession();
+        EXPECT_EQ(session->Plugin().ReadStateChunk(chunk, startPos), startPos + 56);
+        EXPECT_EQ(ParamValues(session->Plugin()), std::vector<double>(values, values + kNumParams));
+        // Re-applied as a recall: Link I/O did not move the output gain.
+        EXPECT_EQ(VardekTolvanicProbe::OutputGain(VardekTolvanicProbe::Of(*session)), std::exp(2.0 * 0.1151292546497));
+    }
+    IByteChunk shortChunk;
+    for (int i = 0; i < kNumParams - 1; ++i) {
+        shortChunk.PutDouble(values[i]);
+    }
+    auto session = StartedSession();
+    EXPECT_EQ(session->Plugin().ReadStateChunk(shortChunk, 0), -1);
+    EXPECT_EQ(session->Plugin().GetParam(kParamInputGain)->Value(), 0.0);
+}
+
+TEST(LearnedState, SurvivesLoadSaveLoadAndRateChanges)
+{
+    auto learned = LearnedSession();
+    VardekTolvanic& source = VardekTolvanicProbe::Of(*learned);
+    ForceAllConverged(source);
+    const IByteChunk original = Written(source);
+    const json originalText = TextOf(original);
+    ASSERT_EQ(originalText.at("autoset").size(), 3u);
+
+    // The source itself, after a rate change has emptied its analysers' windows.
+    learned->SetFormat(44100.0, 512);
+    learned->StartProcessing();
+    EXPECT_FALSE(source.GetModel(kCharacterTight).hasValidAudio());
+    EXPECT_EQ(TextOf(Written(source)).at("autoset").size(), 3u);
+
+    // Loaded elsewhere, saved, loaded again, with a rate change between.
+    auto second = StartedSession(48000.0, 512);
+    ASSERT_GT(second->Plugin().ReadStateChunk(original, 0), 0);
+    second->SetFormat(96000.0, 256);
+    second->StartProcessing();
+    const IByteChunk resaved = Written(second->Plugin());
+    auto third = StartedSession(44100.0, 512);
+    ASSERT_GT(third->Plugin().ReadStateChunk(resaved, 0), 0);
+    const json thirdText = TextOf(Written(third->Plugin()));
+    for (const char* key : {"smooth", "tight", "fat"}) {
+        for (const char* value : {"recommendedAttack", "recommendedRelease", "recommendedRatio", "isInitialized"}) {
+            EXPECT_EQ(thirdText.at("autoset").at(key).at(value), originalText.at("autoset").at(key).at(value))
+                << key << " " << value;
+        }
+        EXPECT_NEAR(thirdText.at("autoset").at(key).at("recommendedThreshold").get<double>(),
+                    originalText.at("autoset").at(key).at("recommendedThreshold").get<double>(), 0.1);
+    }
+    // A learning reset lets them go.
+    VardekTolvanicProbe::Of(*third).ResetLearning();
+    EXPECT_FALSE(TextOf(Written(third->Plugin())).contains("autoset"));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/AllocationProbe.h"
+#include "tests/support/LockProbe.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+inline bool IsSubnormal(double x) { return std::fpclassify(x) == FP_SUBNORMAL; }
+
+// Every sample of the first nFrames finite and none subnormal; the first offender is named.
+inline ::testing::AssertionResult CleanOutput(const AudioBuffers& buffers, int nFrames)
+{
+    for (size_t c = 0; c < buffers.out.size(); ++c) {
+        for (int i = 0; i < nFrames; ++i) {
+            const double x = buffers.out[c][static_cast<size_t>(i)];
+            if (!std::isfinite(x) || IsSubnormal(x)) {
+                return ::testing::AssertionFailure() << "channel " << c << " frame " << i << " holds " << x;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Watches the audio thread: what it allocates and every lock it waits on, for as long as it lives.
+class RealTimeWatch {
+public:
+    long Allocations() const { return allocations.allocations(); }
+    long LockWaits() const { return locks.blockingCalls(); }
+
+private:
+    AllocationProbe::Watch allocations;
+    LockProbe::Watch locks;
+};
+
+#define EXPECT_REAL_TIME_SAFE(watch)                                        \
+    do {                                                                    \
+        EXPECT_EQ((watch).Allocations(), 0) << "allocations";               \
+        if (LockProbe::Available()) {                                       \
+            EXPECT_EQ((watch).LockWaits(), 0) << "locks waited on";         \
+        }                                                                   \
+    } while (false)
+
+// Plays programme material block after block on its own thread, as a host's audio thread does, watching every
+// block, until Finish() (which waits for at least minimumBlocks).
+class WatchedAudioThread {
+public:
+    WatchedAudioThread(HostSession& session, double rate, int blockSize, long minimumBlocks)
+        : thread([this, &session, rate, blockSize, minimumBlocks] {
+              AudioBuffers buffers(2, blockSize);
+              int64_t frame = 0;
+              while (!finishing.load() || blocks.load() < minimumBlocks) {
+                  FillProgramme(buffers, frame, rate, 6);
+                  {
+                      RealTimeWatch watch;
+                      session.ProcessBlock(buffers.Inputs(), buffers.Outputs(), blockSize);
+                      allocations += watch.Allocations();
+                      lockWaits += watch.LockWaits();
+                  }
+                  if (!CleanOutput(buffers, blockSize)) {
+                      clean.store(false);
+                  }
+                  frame += blockSize;
+                  ++blocks;
+              }
+          })
+    {
+    }
+    ~WatchedAudioThread() { Finish(); }
+
+    void Finish()
+    {
+        finishing.store(true);
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    // After Finish(): clean output, and nothing allocated or waited for, over how many blocks.
+    void ExpectRealTimeSafe() const
+    {
+        EXPECT_TRUE(clean.load());
+        EXPECT_EQ(allocations.load(), 0) << "over " << blocks.load() << " blocks";
+        if (LockProbe::Available()) {
+            EXPECT_EQ(lockWaits.load(), 0) << "over " << blocks.load() << " blocks";
+        }
+    }
+
+private:
+    std::atomic<bool> finishing{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> allocations{0};
+    std::atomic<long> lockWaits{0};
+    std::atomic<bool> clean{true};
+    std::thread thread;
+};
+
+// The processor's sticky "denormal operand" flag: set by any arithmetic that read a subnormal value, so it shows a
+// subnormal anywhere in the engine's state or its intermediate values, not just in the output.
+class DenormalOperandFlag {
+public:
+    static bool Available()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        return true;
+#else
+        return false;
+#endif
+    }
+    static void Clear()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_setcsr(_mm_getcsr() & ~0x0002u);
+#endif
+    }
+    static bool Raised()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        return (_mm_getcsr() & 0x0002u) != 0;
+#else
+        return false;
+#endif
+    }
+};
+
+inline void SetEveryParameterTo(HostSession& session, double normalised)
+{
+    for (int p = 0; p < kNumParams; ++p) {
+        session.SetParameter(p, normalised);
+    }
+}
