@@ -125,13 +125,6 @@ std::string VardekTolvanic::GetAnalysisReport(ECharacter character)
     return Models()[character]->getAnalysisStats();
 }
 
-void VardekTolvanic::OnEditorClosed()
-{
-    editorOpen.store(false);
-}
-
-void VardekTolvanic::OnEditorParamChange(int /*paramIdx*/, EParamSource /*source*/) {}
-
 void VardekTolvanic::ResetLearning()
 {
     {

@@ -47,8 +47,9 @@ public:
     // One message posted by the page, as JSON text. What cannot be understood is ignored.
     void DispatchPageMessage(std::string_view jsonText);
     // Key presses from the page. The defaults take no action and report the key as not handled.
-    virtual bool OnPageKeyDown(const IKeyPress& /*key*/) { return false; }
-    virtual bool OnPageKeyUp(const IKeyPress& /*key*/) { return false; }
+    // Each flavour's (seam file per flavour): on Windows a space-bar press goes on to the thread's message queue.
+    virtual bool OnPageKeyDown(const IKeyPress& key);
+    virtual bool OnPageKeyUp(const IKeyPress& key);
 
     // --- The idle timer (driven by the host stand-ins and tests) -------------------------------------------------
     // One tick: parameter values queued for the editor go to the page, then the plug-in's idle callback.

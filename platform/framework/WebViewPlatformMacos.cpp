@@ -21,3 +21,8 @@ void WebViewEditorDelegate::ResizeEditorFromPage(int width, int height)
     }
     EditorResize(width, height, true);
 }
+
+// The macOS page sends no key messages; one that arrives anyway is not handled.
+bool WebViewEditorDelegate::OnPageKeyDown(const IKeyPress& /*key*/) { return false; }
+
+bool WebViewEditorDelegate::OnPageKeyUp(const IKeyPress& /*key*/) { return false; }

@@ -1,6 +1,8 @@
 // How the Windows editor's web view takes scripts and sizes: straight to WebView2, scaled to the display.
 #include "platform/framework/WebViewEditorDelegate.h"
 
+#include "platform/win32/Win32.h"
+
 #include <cmath>
 
 void WebViewEditorDelegate::DeliverScript(const std::string& script)
@@ -33,3 +35,16 @@ void WebViewEditorDelegate::ResizeEditorFromPage(int width, int height)
     }
     EditorResize(w, h, true);
 }
+
+// The host window already gets its space-bar key-down from the page's "kp32" message; this one goes to the posting
+// thread's own queue (no window), as the editor has always done.
+bool WebViewEditorDelegate::OnPageKeyDown(const IKeyPress& key)
+{
+    if (key.VK != static_cast<int>(VK_SPACE)) {
+        return false;
+    }
+    PostMessageA(nullptr, WM_KEYDOWN, VK_SPACE, 0);
+    return true;
+}
+
+bool WebViewEditorDelegate::OnPageKeyUp(const IKeyPress& /*key*/) { return true; }

@@ -1,5 +1,5 @@
-#include "editor/PageKeys.h"
 #include "editor/WebView2Host.h"
+#include "platform/framework/WebViewEditorDelegate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -256,20 +256,23 @@ TEST_F(WebView2HostTest, PageAndScriptsReachTheWebViewAsUtf16) {
 }
 
 TEST(WindowsPageKeys, OnlySpaceDownPostsAKeyDownToTheThreadQueueAndEveryKeyUpIsHandled) {
+    WebViewEditorDelegate editor(7, 800, 470);
     struct Case {
         int virtualKeyCode;
         bool handled;
     };
     for (const Case& c : {Case{32, true}, Case{65, false}, Case{0, false}, Case{13, false}, Case{49, false}}) {
+        IKeyPress key;
+        key.VK = c.virtualKeyCode;
         win32::ResetRecorder();
-        EXPECT_EQ(PassPageKeyDown(c.virtualKeyCode), c.handled) << c.virtualKeyCode;
+        EXPECT_EQ(editor.OnPageKeyDown(key), c.handled) << c.virtualKeyCode;
         if (c.handled) {
             EXPECT_THAT(win32::RecordedPosts(), ElementsAre(win32::PostedMessage{nullptr, WM_KEYDOWN, VK_SPACE, 0}));
         } else {
             EXPECT_THAT(win32::RecordedPosts(), IsEmpty()) << c.virtualKeyCode;
         }
         win32::ResetRecorder();
-        EXPECT_TRUE(PassPageKeyUp(c.virtualKeyCode));
+        EXPECT_TRUE(editor.OnPageKeyUp(key));
         EXPECT_THAT(win32::RecordedPosts(), IsEmpty());
     }
 }
