@@ -1,5 +1,5 @@
 // The whole plug-in's block processing against the compressor alone, at 48 kHz stereo. Goals (ratios within one
-// run): while the three models learn, no more than 4x the compressor alone; once they have converged, 1.5x.
+// run): while the three models learn, no more than 3x the compressor alone; once they have converged, 1.3x.
 // The "realtime" counter is how many times faster than real time the work runs.
 #include <benchmark/benchmark.h>
 
@@ -97,6 +97,16 @@ void RunSeconds(HostSession& session, Programme& programme, Buffers& buffers, in
     }
 }
 
+bool AnyModelConverged(const VardekTolvanic& plugin)
+{
+    for (int character = 0; character < kNumCharacters; ++character) {
+        if (plugin.GetModel(static_cast<ECharacter>(character)).getConvergenceProgress() >= 1.0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void BM_PluginLearning(benchmark::State& state)
 {
     const int blockSize = static_cast<int>(state.range(0));
@@ -105,19 +115,28 @@ void BM_PluginLearning(benchmark::State& state)
     Programme programme;
     Buffers buffers(blockSize);
     VardekTolvanicProbe::KeepLearning(plugin);
-    RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    // Learning starts over whenever a model has finished, so every timed block feeds all three.
+    const auto startLearning = [&] {
+        plugin.ResetLearning();
+        RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    };
+    startLearning();
+    int restarts = 0;
     for (auto _ : state) {
         programme.Fill(buffers.in, blockSize);
         session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
         benchmark::DoNotOptimize(buffers.out[0].data());
+        if (AnyModelConverged(plugin)) {
+            state.PauseTiming();
+            startLearning();
+            ++restarts;
+            state.ResumeTiming();
+        }
     }
-    if (plugin.GetModel(kCharacterTight).getConvergenceProgress() >= 1.0 ||
-        !plugin.GetModel(kCharacterTight).hasValidAudio()) {
-        state.SkipWithError(("the models were not learning: progress " +
-                             std::to_string(plugin.GetModel(kCharacterTight).getConvergenceProgress()) + " valid " +
-                             std::to_string(plugin.GetModel(kCharacterTight).hasValidAudio()))
-                                .c_str());
+    if (!plugin.GetModel(kCharacterTight).hasValidAudio()) {
+        state.SkipWithError("the analysers' windows never filled");
     }
+    state.counters["restarts"] = restarts;
     SetRealTimeCounter(state, blockSize);
 }
 
@@ -175,11 +194,7 @@ void BM_CompressorAlone(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CompressorAlone)->Arg(64)->Arg(512)->Arg(4096);
-// Learning runs end before a model freezes its parameters (which it does after some seconds of analysed audio):
-// about two and a half seconds each, after the two-second warm-up.
-BENCHMARK(BM_PluginLearning)->Arg(64)->Iterations(2000);
-BENCHMARK(BM_PluginLearning)->Arg(512)->Iterations(250);
-BENCHMARK(BM_PluginLearning)->Arg(4096)->Iterations(30);
+BENCHMARK(BM_PluginLearning)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_PluginConverged)->Arg(64)->Arg(512)->Arg(4096);
 
 BENCHMARK_MAIN();

@@ -88,6 +88,112 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
+// Every frame of a file, interleaved, as doubles.
+std::vector<double> ReadAll(const std::string& path, SF_INFO& info)
+{
+    info = SF_INFO{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<double> samples(static_cast<size_t>(info.frames * info.channels));
+    if (file) {
+        sf_readf_double(file, samples.data(), info.frames);
+        sf_close(file);
+    }
+    return samples;
+}
+
+TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
+{
+    // Lengths that leave a short last chunk and a short last block; channels that differ.
+    constexpr int kFrames = 20000;
+    constexpr int kBlock = 300;
+    for (const int channels : {1, 2}) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+        std::vector<std::vector<double>> signal(channels, std::vector<double>(kFrames));
+        std::vector<double> interleaved;
+        for (int i = 0; i < kFrames; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                signal[c][i] = ((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i);
+                interleaved.push_back(signal[c][i]);
+            }
+        }
+        const std::string in = Path("in" + std::to_string(channels) + ".wav");
+        SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+        sf_writef_double(file, interleaved.data(), kFrames);
+        sf_close(file);
+
+        std::string error;
+        const std::string out = Path("out" + std::to_string(channels) + ".wav");
+        ASSERT_EQ(Run({in, out, "--type", "tight", "--distortion", "40", "--block", std::to_string(kBlock)}, error),
+                  0)
+            << error;
+
+        auto session = HostSession::Create();
+        session->ConnectChannels(channels, channels);
+        session->SetFormat(48000.0, kBlock);
+        session->ApplyAllParameters();
+        session->SetParameterReal(kParamCompressionType, 1.0);
+        session->SetParameterReal(kParamDistortion, 40.0);
+        session->StartProcessing();
+        std::vector<double> expected(interleaved.size());
+        std::vector<std::vector<double>> block(channels, std::vector<double>(kBlock)), processed = block;
+        std::vector<double*> inputs, outputs;
+        for (int c = 0; c < channels; ++c) {
+            inputs.push_back(block[c].data());
+            outputs.push_back(processed[c].data());
+        }
+        for (int start = 0; start < kFrames; start += kBlock) {
+            const int frames = std::min(kBlock, kFrames - start);
+            for (int c = 0; c < channels; ++c) {
+                std::copy_n(signal[c].begin() + start, frames, block[c].begin());
+            }
+            session->ProcessBlock(inputs.data(), outputs.data(), frames);
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    expected[static_cast<size_t>(start + i) * channels + c] = processed[c][i];
+                }
+            }
+        }
+        SF_INFO written{};
+        EXPECT_EQ(ReadAll(out, written), expected) << channels << " channels";
+        EXPECT_EQ(written.format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    }
+}
+
+TEST_F(Render, OversClipAtFullScaleInsteadOfWrappingRound)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    std::vector<double> sine(4410);
+    for (size_t i = 0; i < sine.size(); ++i) {
+        sine[i] = 0.9 * std::sin(0.05 * static_cast<double>(i));
+    }
+    SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
+    sf_writef_double(file, sine.data(), static_cast<sf_count_t>(sine.size()));
+    sf_close(file);
+    std::string error;
+    ASSERT_EQ(Run({Path("in.wav"), Path("out.wav"), "--bypass", "on", "--link", "off", "--output-gain", "12"}, error),
+              0)
+        << error;
+
+    SF_INFO written{};
+    file = sf_open(Path("out.wav").c_str(), SFM_READ, &written);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> out(static_cast<size_t>(written.frames));
+    sf_readf_short(file, out.data(), written.frames);
+    sf_close(file);
+    ASSERT_EQ(out.size(), sine.size());
+    for (size_t i = 0; i < sine.size(); ++i) {
+        if (std::fabs(sine[i]) > 0.5) {
+            ASSERT_EQ(out[i], sine[i] > 0.0 ? 32767 : -32768) << "frame " << i;
+        }
+    }
+}
+
 TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
 {
     const std::string stereo = WriteSignal("stereo.wav", 2, 0.2);
