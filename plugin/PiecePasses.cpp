@@ -4,8 +4,9 @@
 
 namespace {
 
-// Peak candidates are kept in this many independent lanes, which the compiler holds in vector registers.
-constexpr int kLanes = 4;
+// Peak candidates are kept in this many independent lanes, which the compiler turns into vector operations;
+// enough of them that each lane's update has time to land before the next group needs it.
+constexpr int kLanes = 8;
 
 double LaterPeak(double held, double sample)
 {
