@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -23,11 +24,25 @@ struct VardekTolvanicProbe {
             model->forceConvergence();
         }
     }
-    // Every block's learning work stays the same, but no model counts as stable long enough to converge.
+    // Every block's learning work stays the same, but parameters take long to count as stable.
     static void KeepLearning(VardekTolvanic& plugin)
     {
         for (AutoSetCompressor* model : plugin.Models()) {
             model->setConvergenceCriteria(100, 1e-12);
+        }
+    }
+    static std::array<AutoSetState, kNumCharacters> Snapshot(const VardekTolvanic& plugin)
+    {
+        const auto models = plugin.Models();
+        return {models[0]->getState(), models[1]->getState(), models[2]->getState()};
+    }
+    // Learning starts over from what the models had heard at the snapshot, with their convergence tracking new.
+    static void RestartLearning(VardekTolvanic& plugin, const std::array<AutoSetState, kNumCharacters>& heard)
+    {
+        const auto models = plugin.Models();
+        for (int character = 0; character < kNumCharacters; ++character) {
+            models[character]->reset();
+            models[character]->setState(heard[character]);
         }
     }
 };
@@ -115,24 +130,23 @@ void BM_PluginLearning(benchmark::State& state)
     Programme programme;
     Buffers buffers(blockSize);
     VardekTolvanicProbe::KeepLearning(plugin);
-    // Learning starts over whenever a model has finished, so every timed block feeds all three.
-    const auto startLearning = [&] {
-        plugin.ResetLearning();
-        RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
-    };
-    startLearning();
+    RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    const auto heard = VardekTolvanicProbe::Snapshot(plugin);
+    std::streambuf* stdoutBuffer = std::cout.rdbuf(nullptr);  // convergence reports
     int restarts = 0;
     for (auto _ : state) {
         programme.Fill(buffers.in, blockSize);
         session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
         benchmark::DoNotOptimize(buffers.out[0].data());
+        // Small blocks converge within a fraction of a second; every timed block must feed all three models.
         if (AnyModelConverged(plugin)) {
             state.PauseTiming();
-            startLearning();
+            VardekTolvanicProbe::RestartLearning(plugin, heard);
             ++restarts;
             state.ResumeTiming();
         }
     }
+    std::cout.rdbuf(stdoutBuffer);
     if (!plugin.GetModel(kCharacterTight).hasValidAudio()) {
         state.SkipWithError("the analysers' windows never filled");
     }
