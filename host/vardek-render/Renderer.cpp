@@ -17,7 +17,7 @@
 
 namespace {
 
-// About what a level-2 cache holds of one chunk's samples, interleaved and per channel.
+// Few enough file calls, and a chunk small enough to stay in cache from its conversion to its processing.
 constexpr int kChunkFrames = 8192;
 
 class ProgressBar {
