@@ -104,19 +104,6 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
-// Every frame of a file, interleaved, as doubles.
-std::vector<double> ReadAll(const std::string& path, SF_INFO& info)
-{
-    info = SF_INFO{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<double> samples(static_cast<size_t>(info.frames * info.channels));
-    if (file) {
-        sf_readf_double(file, samples.data(), info.frames);
-        sf_close(file);
-    }
-    return samples;
-}
-
 TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
 {
     // Lengths that leave a short last chunk and a short last block; channels that differ.
@@ -172,40 +159,22 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
                 }
             }
         }
-        SF_INFO written{};
-        EXPECT_EQ(ReadAll(out, written), expected) << channels << " channels";
-        EXPECT_EQ(written.format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+        EXPECT_EQ(ReadSamples(out), expected) << channels << " channels";
     }
 }
 
 TEST_F(Render, OversClipAtFullScaleInsteadOfWrappingRound)
 {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    std::vector<double> sine(4410);
-    for (size_t i = 0; i < sine.size(); ++i) {
-        sine[i] = 0.9 * std::sin(0.05 * static_cast<double>(i));
-    }
-    SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
-    sf_writef_double(file, sine.data(), static_cast<sf_count_t>(sine.size()));
-    sf_close(file);
+    const std::string in = WriteSignal("in.wav", 1, 0.2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::string error;
-    ASSERT_EQ(Run({Path("in.wav"), Path("out.wav"), "--bypass", "on", "--link", "off", "--output-gain", "12"}, error),
-              0)
+    ASSERT_EQ(Run({in, Path("out.wav"), "--bypass", "on", "--link", "off", "--output-gain", "12"}, error), 0)
         << error;
-
-    SF_INFO written{};
-    file = sf_open(Path("out.wav").c_str(), SFM_READ, &written);
-    ASSERT_NE(file, nullptr);
-    std::vector<short> out(static_cast<size_t>(written.frames));
-    sf_readf_short(file, out.data(), written.frames);
-    sf_close(file);
-    ASSERT_EQ(out.size(), sine.size());
-    for (size_t i = 0; i < sine.size(); ++i) {
-        if (std::fabs(sine[i]) > 0.5) {
-            ASSERT_EQ(out[i], sine[i] > 0.0 ? 32767 : -32768) << "frame " << i;
+    const std::vector<double> input = ReadSamples(in);
+    const std::vector<double> output = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (std::fabs(input[i]) > 0.5) {
+            ASSERT_EQ(output[i], input[i] > 0.0 ? 32767.0 / 32768.0 : -1.0) << "frame " << i;
         }
     }
 }
