@@ -34,7 +34,9 @@ double PlainSaturated(double x, double distortionPercent)
 std::vector<uint64_t> Bits(const std::vector<double>& samples)
 {
     std::vector<uint64_t> bits(samples.size());
-    std::memcpy(bits.data(), samples.data(), samples.size() * sizeof(double));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        std::memcpy(&bits[i], &samples[i], sizeof(double));
+    }
     return bits;
 }
 
