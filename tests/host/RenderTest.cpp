@@ -104,6 +104,81 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
+TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
+{
+    // Lengths that leave a short last chunk and a short last block; channels that differ.
+    constexpr int kFrames = 20000;
+    constexpr int kBlock = 300;
+    for (const int channels : {1, 2}) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+        std::vector<std::vector<double>> signal(channels, std::vector<double>(kFrames));
+        std::vector<double> interleaved;
+        for (int i = 0; i < kFrames; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                signal[c][i] = ((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i);
+                interleaved.push_back(signal[c][i]);
+            }
+        }
+        const std::string in = Path("in" + std::to_string(channels) + ".wav");
+        SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+        sf_writef_double(file, interleaved.data(), kFrames);
+        sf_close(file);
+
+        std::string error;
+        const std::string out = Path("out" + std::to_string(channels) + ".wav");
+        ASSERT_EQ(Run({in, out, "--type", "tight", "--distortion", "40", "--block", std::to_string(kBlock)}, error),
+                  0)
+            << error;
+
+        auto session = HostSession::Create();
+        session->ConnectChannels(channels, channels);
+        session->SetFormat(48000.0, kBlock);
+        session->ApplyAllParameters();
+        session->SetParameterReal(kParamCompressionType, 1.0);
+        session->SetParameterReal(kParamDistortion, 40.0);
+        session->StartProcessing();
+        std::vector<double> expected(interleaved.size());
+        std::vector<std::vector<double>> block(channels, std::vector<double>(kBlock)), processed = block;
+        std::vector<double*> inputs, outputs;
+        for (int c = 0; c < channels; ++c) {
+            inputs.push_back(block[c].data());
+            outputs.push_back(processed[c].data());
+        }
+        for (int start = 0; start < kFrames; start += kBlock) {
+            const int frames = std::min(kBlock, kFrames - start);
+            for (int c = 0; c < channels; ++c) {
+                std::copy_n(signal[c].begin() + start, frames, block[c].begin());
+            }
+            session->ProcessBlock(inputs.data(), outputs.data(), frames);
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    expected[static_cast<size_t>(start + i) * channels + c] = processed[c][i];
+                }
+            }
+        }
+        EXPECT_EQ(ReadSamples(out), expected) << channels << " channels";
+    }
+}
+
+TEST_F(Render, OversClipAtFullScaleInsteadOfWrappingRound)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--bypass", "on", "--link", "off", "--output-gain", "12"}, error), 0)
+        << error;
+    const std::vector<double> input = ReadSamples(in);
+    const std::vector<double> output = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (std::fabs(input[i]) > 0.5) {
+            ASSERT_EQ(output[i], input[i] > 0.0 ? 32767.0 / 32768.0 : -1.0) << "frame " << i;
+        }
+    }
+}
+
 TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
 {
     const std::string stereo = WriteSignal("stereo.wav", 2, 0.2);
