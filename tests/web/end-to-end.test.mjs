@@ -8,12 +8,18 @@ import { launchBrowser } from "./harness.mjs";
 import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
 
 let browser;
+// Hosts of tests that failed before closing them; a host left running would keep the test run from ending.
+const runningHosts = new Set();
 before(async () => (browser = await launchBrowser()));
-after(() => browser.close());
+after(() => {
+  for (const host of runningHosts) host.process.kill();
+  return browser.close();
+});
 
 // One host with its own settings folder and its editor open in the browser.
 async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
   const host = await EditorHost.start(flavour, settings.root);
+  runningHosts.add(host);
   const editor = await openEditor(browser, host, options);
   editor.settings = settings;
   editor.end = async ({ keepSettings = false } = {}) => {
@@ -21,6 +27,7 @@ async function session(flavour, { settings = scratchSettingsRoot(), ...options }
     assert.deepEqual(editor.externalRequests, []);
     await editor.close();
     assert.equal(await host.close(), 0);
+    runningHosts.delete(host);
     if (!keepSettings) settings.remove();
   };
   return editor;
