@@ -3,7 +3,7 @@
 namespace {
 
 struct SequenceRule {
-    int length;                       // 0: no character starts with this byte
+    int length;                           // 0: no character starts with this byte
     unsigned char secondLow, secondHigh;  // the second byte's range; the bytes after it are 80..BF
 };
 
