@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,6 +29,21 @@ TEST(EmbeddedPage, StoredTextDecodesToThePageByteForByte) {
     ASSERT_GT(buffer.size(), page.size());
     EXPECT_EQ(prefix(buffer, page.size()), page);
     for (std::size_t i = page.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0) << i;
+}
+
+// The build falls back to a placeholder page where node or the page's packages are missing; the plug-in then
+// builds but has no editor, which must not pass for one.
+TEST(EmbeddedPage, IsTheEditorWithEveryFunctionThePluginCalls) {
+    if (std::string_view(VARDEK_PAGE_HTML).find("placeholder-page.html") != std::string_view::npos) {
+        GTEST_SKIP() << "this build embedded the placeholder page (node or the page's packages missing)";
+    }
+    const std::vector<std::uint8_t> buffer = DecodeStoredPage({kEmbeddedPageText, kEmbeddedPageTextLength});
+    const std::string page(reinterpret_cast<const char*>(buffer.data()));
+    EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
+    EXPECT_NE(page.find("<title>Vardek Quibrel</title>"), std::string::npos);
+    for (const char* function : {"SPVFD", "SCVFD", "SAMFD", "SCMFD", "SMMFD", "SSMFD"}) {
+        EXPECT_NE(page.find(std::string("function ") + function + "("), std::string::npos) << function;
+    }
 }
 
 struct DecodeCase {
