@@ -340,9 +340,11 @@ TEST(AlternativeRules, TimesBlendCommonCurrentAndMiddleEstimates) {
 }
 
 TEST(AlternativeRules, WithoutAMeasuredPeakNothingBecomesNaN) {
+    // Every part of the blend is the bottom of its range; a crest of 0 is below 6 dB and not above the target 0:
+    // attack 0.5 x 1.3, release 10 x 0.9 raised to the 10 ms floor.
     AutoSetCompressor fresh(44100.0, 512);
-    EXPECT_TRUE(std::isfinite(fresh.computeAttack()));
-    EXPECT_TRUE(std::isfinite(fresh.computeRelease()));
+    EXPECT_DOUBLE_EQ(fresh.computeAttack(), 0.65);
+    EXPECT_DOUBLE_EQ(fresh.computeRelease(), 10.0);
     EXPECT_TRUE(recordIsFinite(Access::stats(fresh)));
     EXPECT_EQ(Access::stats(fresh).curAttack, 0.5) << "a quotient of 0 gives the bottom of the range";
 
