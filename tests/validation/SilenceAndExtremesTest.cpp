@@ -54,7 +54,13 @@ TEST(Silence, TwentySecondsAfterLoudAudioLeaveNoSubnormalAnywhere)
             if (DenormalOperandFlag::Raised() && firstFlaggedBlock < 0) {
                 firstFlaggedBlock = b;
             }
-            ASSERT_TRUE(CleanOutput(buffers, kBlock)) << "silent block " << b;
+            double loudest = 0.0;  // a plain loop: the watch counts what the checks allocate too
+            for (const auto& channel : buffers.out) {
+                for (double x : channel) {
+                    loudest = std::max(loudest, std::fabs(x));
+                }
+            }
+            ASSERT_EQ(loudest, 0.0) << "silence in gives silence out, block " << b;
         }
         EXPECT_EQ(firstFlaggedBlock, -1) << "character " << character
                                          << ": arithmetic on a subnormal value in silent block " << firstFlaggedBlock
