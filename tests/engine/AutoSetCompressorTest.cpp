@@ -109,7 +109,7 @@ TEST(LearningModelSetup, AudioConfigurationAcceptsOnlyItsRanges) {
 
     AutoSetCompressor model(44100.0, 512);
     model.setSampleRate(48000.0);
-    EXPECT_DOUBLE_EQ(Access::smoothingCoeff(model), 1.0 - std::exp(-512.0 / 9600.0));
+    EXPECT_DOUBLE_EQ(Access::smoothingCoeff(model), 0.05193606150660446);  // 1 - exp(-512 / (0.2 x 48000))
     EXPECT_EQ(Access::maxAnalysisSamples(model), 441000.0);
     for (double bad : {0.0, -1.0, 384001.0}) model.setSampleRate(bad);
     EXPECT_EQ(model.getSampleRate(), 48000.0);
@@ -280,7 +280,7 @@ TEST(LearningModelAnalysis, BlockHoldingANonFiniteSampleIsNotAnalysed) {
         EXPECT_TRUE(footprint(model) == before);
     }
     analyse(model, constant(2, 512, 0.5));
-    EXPECT_TRUE(std::isfinite(Access::stats(model).rmsVal));
+    EXPECT_NEAR(Access::stats(model).rmsVal, 0.25, 1e-12) << "long settled on the squares of 0.5";
     EXPECT_TRUE(model.hasValidAudio()) << "the model can still converge";
 }
 

@@ -197,10 +197,11 @@ TEST(AnalysisReport, AdvancesTheHysteresisAndFoldsTheCrest) {
 
 TEST(Diagnostics, RecommendationsAndStatusOfALearnedModel) {
     auto model = learnedFromSquareWave();
+    // The published values the analysis report above shows for this model.
     AutoSetRecommendations recommendations = model->getRecommendations();
-    EXPECT_DOUBLE_EQ(recommendations.attack, model->getRecommendedAttack());
-    EXPECT_DOUBLE_EQ(recommendations.ratio, model->getRecommendedRatio());
-    EXPECT_DOUBLE_EQ(recommendations.knee, model->getRecommendedKnee());
+    EXPECT_EQ(recommendations.attack, 30.0);
+    EXPECT_EQ(recommendations.ratio, 2.0);
+    EXPECT_NEAR(recommendations.knee, 1.0, 1e-9) << "smoothed toward 1 dB, not rounded";
     EXPECT_EQ(recommendations.materialType, "Unknown");
     EXPECT_TRUE(recommendations.isValid);
     model->setBypass(true);
@@ -215,8 +216,8 @@ TEST(Diagnostics, RecommendationsAndStatusOfALearnedModel) {
     EXPECT_EQ(status.timeStatus.score1 + status.timeStatus.score2 + status.levelStatus.score3, 30);
     EXPECT_EQ(status.progress, 1.0);
     EXPECT_EQ(status.validity, 1.0);
-    EXPECT_DOUBLE_EQ(status.release, model->getRecommendedRelease());
-    EXPECT_EQ(status.crestFactor, model->getCrestFactor());
+    EXPECT_EQ(status.release, 970.0);
+    EXPECT_EQ(status.crestFactor, 0.0) << "a square wave's peak is its RMS";
 
     AutoSetCompressor fresh(44100.0, 512);
     const AutoSetStatus silent = fresh.getStatus();
@@ -339,9 +340,11 @@ TEST(AlternativeRules, TimesBlendCommonCurrentAndMiddleEstimates) {
 }
 
 TEST(AlternativeRules, WithoutAMeasuredPeakNothingBecomesNaN) {
+    // Every part of the blend is the bottom of its range; a crest of 0 is below 6 dB and not above the target 0:
+    // attack 0.5 x 1.3, release 10 x 0.9 raised to the 10 ms floor.
     AutoSetCompressor fresh(44100.0, 512);
-    EXPECT_TRUE(std::isfinite(fresh.computeAttack()));
-    EXPECT_TRUE(std::isfinite(fresh.computeRelease()));
+    EXPECT_DOUBLE_EQ(fresh.computeAttack(), 0.65);
+    EXPECT_DOUBLE_EQ(fresh.computeRelease(), 10.0);
     EXPECT_TRUE(recordIsFinite(Access::stats(fresh)));
     EXPECT_EQ(Access::stats(fresh).curAttack, 0.5) << "a quotient of 0 gives the bottom of the range";
 

@@ -78,7 +78,7 @@ TEST(CompressorSafety, NonFiniteInputCountsAsSilence) {
                 ASSERT_EQ(in.channel(0)[i], silenced.channel(0)[i]) << label << " frame " << i;
                 ASSERT_EQ(in.channel(1)[i], silenced.channel(1)[i]) << label << " frame " << i;
             }
-            EXPECT_TRUE(std::isfinite(poisoned.getGainReductionDb()));
+            EXPECT_EQ(poisoned.getGainReductionDb(), reference.getGainReductionDb()) << label;
         }
     }
 }

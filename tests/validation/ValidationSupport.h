@@ -32,6 +32,25 @@ inline ::testing::AssertionResult CleanOutput(const AudioBuffers& buffers, int n
     return ::testing::AssertionSuccess();
 }
 
+// Clean, and not silence: 32 frames or more of programme material come out with some sample above -140 dB under
+// any settings (the quietest, every gain at its lowest after the deepest reduction, stays near -100 dB). A few
+// frames of noise may come near silence by chance, so shorter blocks need only be clean.
+inline ::testing::AssertionResult CleanAudibleOutput(const AudioBuffers& buffers, int nFrames)
+{
+    ::testing::AssertionResult clean = CleanOutput(buffers, nFrames);
+    if (!clean || nFrames < 32) {
+        return clean;
+    }
+    for (const auto& channel : buffers.out) {
+        for (int i = 0; i < nFrames; ++i) {
+            if (std::fabs(channel[static_cast<size_t>(i)]) > 1e-7) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+    }
+    return ::testing::AssertionFailure() << "all " << nFrames << " frames silent";
+}
+
 // Watches the audio thread: what it allocates and every lock it waits on, for as long as it lives.
 class RealTimeWatch {
 public:
@@ -67,7 +86,7 @@ public:
                       allocations += watch.Allocations();
                       lockWaits += watch.LockWaits();
                   }
-                  if (!CleanOutput(buffers, blockSize)) {
+                  if (!CleanAudibleOutput(buffers, blockSize)) {
                       clean.store(false);
                   }
                   frame += blockSize;
@@ -77,6 +96,15 @@ public:
     {
     }
     ~WatchedAudioThread() { Finish(); }
+
+    // Returns once the audio thread has finished another block, so work done next overlaps the one after it.
+    void AwaitNextBlock() const
+    {
+        const long seen = blocks.load();
+        while (blocks.load() == seen) {
+            std::this_thread::yield();
+        }
+    }
 
     void Finish()
     {
