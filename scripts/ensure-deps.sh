@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsndfile1-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev locales)
+          libbenchmark-dev libsleef-dev locales)
 with_web=false
 for option in "$@"; do
   case "$option" in
