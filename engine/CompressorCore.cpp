@@ -53,32 +53,28 @@ double follow(double value, double target, double attackCoeff, double releaseCoe
     return value < kFlushToZero ? 0.0 : value;
 }
 
-// Smallest and largest of `count` values and `start`. Four running results keep each comparison from waiting on
-// the one before.
-double smallest(const double* values, int count, double start) {
+// The value that `pick` (a minimum or a maximum) keeps out of `count` values and `start`. Four running results
+// keep each comparison from waiting on the one before.
+template <class Pick>
+double extreme(const double* values, int count, double start, Pick pick) {
     double a = start, b = start, c = start, d = start;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        a = std::min(values[i], a);
-        b = std::min(values[i + 1], b);
-        c = std::min(values[i + 2], c);
-        d = std::min(values[i + 3], d);
+        a = pick(values[i], a);
+        b = pick(values[i + 1], b);
+        c = pick(values[i + 2], c);
+        d = pick(values[i + 3], d);
     }
-    for (; i < count; ++i) a = std::min(values[i], a);
-    return std::min(std::min(a, b), std::min(c, d));
+    for (; i < count; ++i) a = pick(values[i], a);
+    return pick(pick(a, b), pick(c, d));
+}
+
+double smallest(const double* values, int count, double start) {
+    return extreme(values, count, start, [](double x, double y) { return std::min(x, y); });
 }
 
 double largest(const double* values, int count, double start) {
-    double a = start, b = start, c = start, d = start;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        a = std::max(values[i], a);
-        b = std::max(values[i + 1], b);
-        c = std::max(values[i + 2], c);
-        d = std::max(values[i + 3], d);
-    }
-    for (; i < count; ++i) a = std::max(values[i], a);
-    return std::max(std::max(a, b), std::max(c, d));
+    return extreme(values, count, start, [](double x, double y) { return std::max(x, y); });
 }
 
 // The block's channels, with the count fixed at compile time for mono and stereo so the per-sample loops unroll.
