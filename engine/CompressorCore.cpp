@@ -119,6 +119,8 @@ public:
           dualRelease(core.dualRelease),
           alternateGain(core.alternateGain),
           autoMakeup(core.autoMakeup),
+          // The margin dwarfs the rounding of exp and log for every threshold that exp can represent.
+          surelyBelowThreshold(core.autoThreshold ? 0.0 : std::exp(threshold - 1e-6)),
           attack(core.envelope.attackCoeff),
           release(core.envelope.releaseCoeff),
           secondAttack(core.secondEnvelope.attackCoeff),
@@ -153,8 +155,20 @@ public:
         } else {
             for (int i = 0; i < length; ++i) levels[i] = detectorInput(key[i]);
         }
-        detectorPeak = largest(levels, length, detectorPeak);
+        const double pieceLoudest = largest(levels, length, 0.0);
+        detectorPeak = std::max(detectorPeak, pieceLoudest);
+        loudestLevel = std::max(pieceLoudest, kDetectorFloor);
         for (int i = 0; i < length; ++i) levels[i] = std::max(levels[i], kDetectorFloor);
+    }
+
+    // Logarithms of the levels, in place. A piece that stays clearly below the threshold needs none: the threshold
+    // itself then stands in for every logarithm, which gives the same zero excess.
+    void takeLogarithms(double* levels, int length) const {
+        if (loudestLevel < surelyBelowThreshold) {
+            std::fill(levels, levels + length, threshold);
+        } else {
+            VectorMath::log(levels, length);
+        }
     }
 
     // Turns the logarithms of a piece's detector levels, in place, into the exponents of their linear gains:
@@ -218,6 +232,7 @@ private:
     const bool dualRelease;
     const bool alternateGain;
     const bool autoMakeup;
+    const double surelyBelowThreshold;
     const double attack;
     const double release;
     const double secondAttack;
@@ -228,6 +243,7 @@ private:
     double detectorPeak;
     double rmsValue;
     RmsWindow window;
+    double loudestLevel = 0.0;  // of the piece, floored
 };
 
 CompressorCore::CompressorCore(double minAttackMs, double maxAttackMs, double minReleaseMs, double maxReleaseMs)
@@ -406,7 +422,7 @@ double CompressorCore::processPiece(double** channels, double* const* sidechainC
     }
 
     gain.detectLevels(key, work, length);
-    VectorMath::log(work, length);
+    gain.takeLogarithms(work, length);
     gain.gainExponents(work, length);
     VectorMath::exp(work, length);
 
