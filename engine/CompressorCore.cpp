@@ -120,7 +120,7 @@ public:
           alternateGain(core.alternateGain),
           autoMakeup(core.autoMakeup),
           // The margin dwarfs the rounding of exp and log for every threshold that exp can represent.
-          surelyBelowThreshold(core.autoThreshold ? 0.0 : std::exp(threshold - 1e-6)),
+          surelyBelowThreshold(std::exp(threshold - 1e-6)),
           attack(core.envelope.attackCoeff),
           release(core.envelope.releaseCoeff),
           secondAttack(core.secondEnvelope.attackCoeff),
