@@ -46,11 +46,17 @@ void DynamicsAnalyzer::process(const std::vector<std::vector<double>>& block) {
 }
 
 void DynamicsAnalyzer::process(const double* const* channels, int numChannels, int numFrames) {
+    if (channels == nullptr) return;
     const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
-    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
     for (int c = 0; c < n; ++c) {
         if (!allFinite(channels[c], numFrames)) return;
     }
+    processFinite(channels, numChannels, numFrames);
+}
+
+void DynamicsAnalyzer::processFinite(const double* const* channels, int numChannels, int numFrames) {
+    const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
+    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
 
     // Only the last ringLength frames of an oversized block survive the wrap, so only they are written.
     const int skipped = std::max(numFrames - ringLength, 0);
@@ -63,8 +69,14 @@ void DynamicsAnalyzer::process(const double* const* channels, int numChannels, i
         std::copy(source, source + firstRun, ring + start);
         if (firstRun < written) std::copy(source + firstRun, source + written, ring);
     }
-    // A ring the block leaves alone (the second one, under a mono block) still follows the write position.
-    for (std::size_t c = 0; c < ringBuffers.size(); ++c) windowLevels[c].refresh(ringBuffers[c].data(), start, written);
+    // A ring the block leaves alone (the second one, under a mono block) is not measured until a block writes it.
+    for (int c = 0; c < static_cast<int>(ringBuffers.size()); ++c) {
+        if (c < n) {
+            windowLevels[c].refresh(ringBuffers[c].data(), start, written);
+        } else {
+            windowLevels[c].skip(numFrames);
+        }
+    }
     if (static_cast<int64_t>(writeIndex) + numFrames >= ringLength) ringFilled = true;
     writeIndex = static_cast<int32_t>((static_cast<int64_t>(writeIndex) + numFrames) % ringLength);
 

@@ -46,6 +46,8 @@ public:
     // the window. A block holding a non-finite sample is ignored. Never allocates.
     void process(const std::vector<std::vector<double>>& block);
     void process(const double* const* channels, int numChannels, int numFrames);
+    // As process, for a block that the caller has already found finite throughout.
+    void processFinite(const double* const* channels, int numChannels, int numFrames);
 
     // Measures a time-ordered window by a plain scan and sets the levels and the proposal.
     void analyze(const std::vector<std::vector<double>>& window);

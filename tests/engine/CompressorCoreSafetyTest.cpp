@@ -133,12 +133,14 @@ TEST(CompressorSafety, OversizedBlocksRunInPiecesOfTheBlockSize) {
         EXPECT_EQ(outWhole.channel(1), outPieces.channel(1)) << name(character);
 
         if (character != Character::DualReleaseFeedback) {
-            // Feed-forward output does not depend on the block size at all.
-            PluginCompressor large;
-            configure(large, character, 1024);
-            AudioBlock outLarge = in;
-            large.process(outLarge.pointers(), outLarge.frames());
-            EXPECT_EQ(outWhole.channel(0), outLarge.channel(0)) << name(character);
+            // Feed-forward output does not depend on the block size at all, also where pieces end inside a vector.
+            for (int blockSize : {1024, 333, 7}) {
+                PluginCompressor other;
+                configure(other, character, blockSize);
+                AudioBlock outOther = in;
+                other.process(outOther.pointers(), outOther.frames());
+                EXPECT_EQ(outWhole.channel(0), outOther.channel(0)) << name(character) << " " << blockSize;
+            }
         }
     }
 }
