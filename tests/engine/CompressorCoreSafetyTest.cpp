@@ -211,7 +211,7 @@ TEST(CompressorSafety, BlocksBeforeAnyPeakLeaveTheAutomaticTimesAlone) {
             AudioBlock heard = square, referenceHeard = square;
             compressor.process(heard.pointers(), 512);
             reference.process(referenceHeard.pointers(), 512);
-            ASSERT_EQ(heard.channel(0), referenceHeard.channel(0)) << lead.name << " block " << block;
+            ASSERT_TRUE(heard.channel(0) == referenceHeard.channel(0)) << lead.name << " block " << block;
         }
         const AutoTimeCostant& expected = reference.getAutoTimeConstant();
         EXPECT_EQ(stats.minFoundAttack, expected.minFoundAttack) << lead.name;
