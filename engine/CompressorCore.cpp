@@ -350,7 +350,7 @@ void CompressorCore::updateCoefficients() {
     double attackTime = attackMs;
     if (autoAttack) {
         attackTime = stats.minTimeAttack;
-        if (stats.validAudio) {
+        if (stats.hasMeasuredAudio()) {
             stats.curAttack = stats.rawAttackEstimate();
             attackTime =
                 AutoTimeCostant::foldIntoFoundRange(stats.curAttack, stats.minFoundAttack, stats.maxFoundAttack);
@@ -361,7 +361,7 @@ void CompressorCore::updateCoefficients() {
     double releaseTime = releaseMs;
     if (autoRelease) {
         releaseTime = stats.minTimeRelease;
-        if (stats.validAudio) {
+        if (stats.hasMeasuredAudio()) {
             stats.curRelease = stats.rawReleaseEstimate();
             const double r = std::max(stats.minTimeRelease, stats.curRelease - stats.curAttack);
             releaseTime = AutoTimeCostant::foldIntoFoundRange(r, stats.minFoundRelease, stats.maxFoundRelease);

@@ -52,7 +52,8 @@ public:
     // Measures a time-ordered window by a plain scan and sets the levels and the proposal.
     void analyze(const std::vector<std::vector<double>>& window);
 
-    // Recomputes the proposal from the stored levels; with no reduction the threshold is normalizationLevel.
+    // Recomputes the proposal from the stored levels; with no reduction the threshold is normalizationLevel. A NaN
+    // target counts as 0.
     void setTargetDynamicRange(double dB);
 
     // Back to filling: levels and proposal cleared, rings zeroed in place, rate marked unset.

@@ -206,6 +206,50 @@ TEST(DynamicsAnalyzer, TargetChangeRecomputesFromStoredLevels) {
     }
 }
 
+// Targets no plug-in control produces: the reduction is whole, never NaN, and small enough that the ratio
+// 1 + reduction is an int32 (the sanitizer build checks that every conversion on the way is defined).
+TEST(DynamicsAnalyzer, ExtremeTargetsKeepTheRatioWithinInt) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr int32_t kLargestRatio = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        double target;
+        double storedTarget;
+        double reduction;
+        int32_t ratio;
+    };
+    const Case cases[] = {
+        {"NaN counts as 0", std::nan(""), 0.0, 20.0, 21},
+        {"far below", -1e12, -1e12, kLargestRatio - 1.0, kLargestRatio},
+        {"minus infinity", -kInf, -kInf, kLargestRatio - 1.0, kLargestRatio},
+        {"far above", 1e12, 1e12, 0.0, 1},
+        {"plus infinity", kInf, kInf, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        DynamicsAnalyzer analyzer;
+        analyzer.rmsLevel = 0.1;
+        analyzer.peakLevel = 1.0;
+        analyzer.crestFactor = 20.0;
+        analyzer.setTargetDynamicRange(c.target);
+        EXPECT_EQ(analyzer.targetDynamicRange, c.storedTarget) << c.name;
+        EXPECT_EQ(analyzer.estimatedGainReduction, c.reduction) << c.name;
+        EXPECT_EQ(analyzer.recommendedRatio, c.ratio) << c.name;
+        EXPECT_EQ(analyzer.ratioFromGainReduction(), c.ratio) << c.name;
+        EXPECT_TRUE(std::isfinite(analyzer.recommendedThreshold)) << c.name;
+    }
+
+    // The field itself may hold anything a caller put there.
+    const struct {
+        double reduction;
+        double ratio;
+    } fields[] = {{std::nan(""), 1.0}, {1e12, kLargestRatio}, {-1e12, -(kLargestRatio - 2.0)}, {-0.5, 0.0}};
+    for (const auto& f : fields) {
+        DynamicsAnalyzer analyzer;
+        analyzer.estimatedGainReduction = f.reduction;
+        EXPECT_EQ(analyzer.ratioFromGainReduction(), f.ratio) << f.reduction;
+    }
+}
+
 TEST(DynamicsAnalyzer, ThresholdSitsOneRatioThOfTheCrestAboveRmsWithinSixtyDb) {
     DynamicsAnalyzer analyzer;
     analyzer.normalizationLevel = 0.0;
