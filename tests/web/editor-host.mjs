@@ -8,6 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { pauseClock } from "./harness.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const buildDir = process.env.VARDEK_BUILD_DIR ?? join(repo, "build", "test");
@@ -229,8 +230,7 @@ export async function openEditor(browser, host, { width = 800, height = 470, sca
       : `document.addEventListener("DOMContentLoaded", () => ${inGlobalScope});`;
     await page.addInitScript({ content });
   }
-  await page.clock.install({ time: 0 });
-  await page.clock.pauseAt(1000);
+  await pauseClock(page);
   page.setDefaultTimeout(15000);
   page.setDefaultNavigationTimeout(60000);
   await page.goto(pageUrl);

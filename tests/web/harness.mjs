@@ -130,6 +130,13 @@ export class EditorSession {
 
 // Opens a fresh page of the editor. The page's own document is served from memory; any other request it makes is
 // recorded and refused, so a test can prove that the page loads nothing from outside itself.
+// Timers and animation frames run only when a test advances the clock. The pause lies far ahead of the start
+// because the installed clock runs on real time until paused, and a loaded machine can take seconds to get there.
+export async function pauseClock(page) {
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(600_000);
+}
+
 export async function openPage(browser, { colorScheme = "light", screenHeight = 1080, beforeLoad = null, userAgent } = {}) {
   const context = await browser.newContext({
     userAgent,
@@ -152,9 +159,7 @@ export async function openPage(browser, { colorScheme = "light", screenHeight = 
     window.IPlugSendMsg = (message) => window.__sentToPlugin.push(JSON.parse(JSON.stringify(message)));
   });
   if (beforeLoad) await page.addInitScript(beforeLoad);
-  // Timers and animation frames run only when a test advances the clock.
-  await page.clock.install({ time: 0 });
-  await page.clock.pauseAt(1000);
+  await pauseClock(page);
   page.setDefaultTimeout(15000);
   page.setDefaultNavigationTimeout(60000);
   await page.goto(pageUrl);
