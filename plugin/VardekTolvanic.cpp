@@ -80,6 +80,7 @@ VardekTolvanic::VardekTolvanic(const InstanceInfo& info) : PluginFlavourBase(inf
     SetEditorInitFunc([this]() { LoadEmbeddedPage(); });
     editorPreferences = LoadPreferences();
     CreateEngine();
+    PublishStoredModels();
     MakeDefaultPreset(nullptr, 1);
     convergenceReported.store(false);
 }
@@ -122,7 +123,9 @@ const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const
 std::string VardekTolvanic::GetAnalysisReport(ECharacter character)
 {
     std::lock_guard<std::mutex> lock(modelLock);
-    return Models()[character]->getAnalysisStats();
+    std::string report = Models()[character]->getAnalysisStats();
+    PublishStoredModels();
+    return report;
 }
 
 void VardekTolvanic::ResetLearning()
@@ -133,6 +136,7 @@ void VardekTolvanic::ResetLearning()
         tightModel->reset();
         fatModel->reset();
         modelRestored.fill(false);
+        PublishStoredModels();
     }
     convergenceReported.store(false);
 }
