@@ -36,13 +36,9 @@ std::unique_ptr<HostSession> SessionWithRandomState(uint32_t seed, double rate, 
 // analyser's window is not stored, so a restored model has yet to hear valid audio of its own.
 nlohmann::json StoredValues(const std::vector<uint8_t>& state)
 {
-    const std::string bytes(state.begin(), state.end());
-    const size_t begin = bytes.find('{');
-    const size_t end = bytes.rfind('}');
-    if (begin == std::string::npos || end == std::string::npos) {
-        return nullptr;
-    }
-    nlohmann::json values = nlohmann::json::parse(bytes.substr(begin, end - begin + 1));
+    // Both flavours store the state chunk from the first byte on; VST3 puts its bypass word behind it.
+    const IByteChunk chunk(state.data(), static_cast<int>(state.size()));
+    nlohmann::json values = nlohmann::json::parse(ChunkText(chunk));
     if (values.contains("autoset")) {
         for (auto& model : values["autoset"]) {
             model.erase("hasValidAudio");
@@ -139,7 +135,7 @@ void ExpectReloadsToTheSameBytesAndSound(HostSession& source, double rate, int b
         ASSERT_TRUE(loaded->RestoreState(previous));
         const std::vector<uint8_t> resaved = loaded->SaveState();
         EXPECT_EQ(ModelsIn(resaved), ModelsIn(saved));
-        EXPECT_EQ(resaved, saved);
+        EXPECT_TRUE(resaved == saved) << nlohmann::json::diff(StoredValues(saved), StoredValues(resaved)).dump();
         EXPECT_EQ(CompressorSettings(VardekTolvanicProbe::SettledCompressor(VardekTolvanicProbe::Of(*loaded))),
                   sourceSettings);
         previous = resaved;
@@ -229,7 +225,9 @@ TEST(StateRoundTrip, SavingWhileAudioRunsCostsNoLearning)
     playing.store(false);
     saver.join();
     EXPECT_GT(saves.load(), 1);
-    EXPECT_EQ(saved->SaveState(), undisturbed->SaveState());
+    const std::vector<uint8_t> expected = undisturbed->SaveState();
+    const std::vector<uint8_t> actual = saved->SaveState();
+    EXPECT_TRUE(actual == expected) << nlohmann::json::diff(StoredValues(expected), StoredValues(actual)).dump();
 }
 
 // One thread plays while another restores two different states in turn; afterwards the plug-in saves every value of
