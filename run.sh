@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/ensure-deps.sh" >&2
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release >&2
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release --target main_job >&2
 render="$root/build/release/host/vardek-render/vardek-render"
 
 if [ $# -gt 0 ]; then

@@ -1,9 +1,10 @@
 // The whole plug-in's block processing against the compressor alone, at 48 kHz stereo. Goals (ratios within one
-// run): while the three models learn, no more than 4x the compressor alone; once they have converged, 1.5x.
+// run): while the three models learn, no more than 3x the compressor alone; once they have converged, 1.3x.
 // The "realtime" counter is how many times faster than real time the work runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -23,11 +24,25 @@ struct VardekTolvanicProbe {
             model->forceConvergence();
         }
     }
-    // Every block's learning work stays the same, but no model counts as stable long enough to converge.
+    // Every block's learning work stays the same, but parameters take long to count as stable.
     static void KeepLearning(VardekTolvanic& plugin)
     {
         for (AutoSetCompressor* model : plugin.Models()) {
             model->setConvergenceCriteria(100, 1e-12);
+        }
+    }
+    static std::array<AutoSetState, kNumCharacters> Snapshot(const VardekTolvanic& plugin)
+    {
+        const auto models = plugin.Models();
+        return {models[0]->getState(), models[1]->getState(), models[2]->getState()};
+    }
+    // Learning starts over from what the models had heard at the snapshot, with their convergence tracking new.
+    static void RestartLearning(VardekTolvanic& plugin, const std::array<AutoSetState, kNumCharacters>& heard)
+    {
+        const auto models = plugin.Models();
+        for (int character = 0; character < kNumCharacters; ++character) {
+            models[character]->reset();
+            models[character]->setState(heard[character]);
         }
     }
 };
@@ -97,6 +112,16 @@ void RunSeconds(HostSession& session, Programme& programme, Buffers& buffers, in
     }
 }
 
+bool AnyModelConverged(const VardekTolvanic& plugin)
+{
+    for (int character = 0; character < kNumCharacters; ++character) {
+        if (plugin.GetModel(static_cast<ECharacter>(character)).getConvergenceProgress() >= 1.0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void BM_PluginLearning(benchmark::State& state)
 {
     const int blockSize = static_cast<int>(state.range(0));
@@ -106,18 +131,26 @@ void BM_PluginLearning(benchmark::State& state)
     Buffers buffers(blockSize);
     VardekTolvanicProbe::KeepLearning(plugin);
     RunSeconds(*session, programme, buffers, blockSize, 2.1);  // past the analysers' two-second windows
+    const auto heard = VardekTolvanicProbe::Snapshot(plugin);
+    std::streambuf* stdoutBuffer = std::cout.rdbuf(nullptr);  // convergence reports
+    int restarts = 0;
     for (auto _ : state) {
         programme.Fill(buffers.in, blockSize);
         session->ProcessBlock(buffers.inPtr.data(), buffers.outPtr.data(), blockSize);
         benchmark::DoNotOptimize(buffers.out[0].data());
+        // Small blocks converge within a fraction of a second; every timed block must feed all three models.
+        if (AnyModelConverged(plugin)) {
+            state.PauseTiming();
+            VardekTolvanicProbe::RestartLearning(plugin, heard);
+            ++restarts;
+            state.ResumeTiming();
+        }
     }
-    if (plugin.GetModel(kCharacterTight).getConvergenceProgress() >= 1.0 ||
-        !plugin.GetModel(kCharacterTight).hasValidAudio()) {
-        state.SkipWithError(("the models were not learning: progress " +
-                             std::to_string(plugin.GetModel(kCharacterTight).getConvergenceProgress()) + " valid " +
-                             std::to_string(plugin.GetModel(kCharacterTight).hasValidAudio()))
-                                .c_str());
+    std::cout.rdbuf(stdoutBuffer);
+    if (!plugin.GetModel(kCharacterTight).hasValidAudio()) {
+        state.SkipWithError("the analysers' windows never filled");
     }
+    state.counters["restarts"] = restarts;
     SetRealTimeCounter(state, blockSize);
 }
 
@@ -175,11 +208,7 @@ void BM_CompressorAlone(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CompressorAlone)->Arg(64)->Arg(512)->Arg(4096);
-// Learning runs end before a model freezes its parameters (which it does after some seconds of analysed audio):
-// about two and a half seconds each, after the two-second warm-up.
-BENCHMARK(BM_PluginLearning)->Arg(64)->Iterations(2000);
-BENCHMARK(BM_PluginLearning)->Arg(512)->Iterations(250);
-BENCHMARK(BM_PluginLearning)->Arg(4096)->Iterations(30);
+BENCHMARK(BM_PluginLearning)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_PluginConverged)->Arg(64)->Arg(512)->Arg(4096);
 
 BENCHMARK_MAIN();

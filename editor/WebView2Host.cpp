@@ -2,16 +2,33 @@
 
 #include "editor/WebAddress.h"
 
-const char16_t* const kWebView2DocumentScripts[4] = {
+namespace {
+
+// The host's space-bar command (play and stop) keeps working while the editor has the keyboard focus: a press of
+// the space bar goes on to the host, once per press (an auto-repeat would start and stop the transport over and
+// over), unless the focus is in a field that takes typing. No other key leaves the page.
+const std::u16string kSpaceBarForHost =
+    u"e.keyCode == 32 && !(function(f) { return !!f && (f.isContentEditable || f.tagName == 'TEXTAREA' || "
+    u"(f.tagName == 'INPUT' && !/^(checkbox|radio|button|submit|reset|range|color|file|image|hidden)$/.test(f.type)));"
+    u" })(document.activeElement)";
+
+std::u16string keyScript(const std::u16string& event, const std::u16string& condition, const std::u16string& post) {
+    return u"document.addEventListener('" + event + u"', function(e) { if(" + condition + u") { IPlugSendMsg(" + post +
+           u"); }});";
+}
+
+std::u16string keyMessage(const char16_t* isUp) {
+    return u"{'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, "
+           u"'isUp': " + std::u16string(isUp) + u"}";
+}
+
+}  // namespace
+
+const std::u16string kWebView2DocumentScripts[4] = {
     u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};",
-    u"document.addEventListener('keydown', function(e) { if(document.activeElement.type != \"text\") { "
-    u"IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, "
-    u"'A': e.altKey, 'isUp': false}); }});",
-    u"document.addEventListener('keydown', function(e) { if(document.activeElement.type != \"text\") { "
-    u"IPlugSendMsg('kp32'); }});",
-    u"document.addEventListener('keyup', function(e) { if(document.activeElement.type != \"text\") { "
-    u"IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, "
-    u"'A': e.altKey, 'isUp': true}); }});",
+    keyScript(u"keydown", kSpaceBarForHost + u" && !e.repeat", keyMessage(u"false")),
+    keyScript(u"keydown", kSpaceBarForHost + u" && !e.repeat", u"'kp32'"),
+    keyScript(u"keyup", kSpaceBarForHost, keyMessage(u"true")),
 };
 
 HRESULT WebView2Host::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Controller> controller) {
@@ -30,7 +47,7 @@ HRESULT WebView2Host::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Con
     settings->put_AreDefaultContextMenusEnabled(owner_.GetEnableDevTools());
     settings->put_AreDevToolsEnabled(owner_.GetEnableDevTools());
 
-    for (const char16_t* script : kWebView2DocumentScripts) {
+    for (const std::u16string& script : kWebView2DocumentScripts) {
         coreWebView_->AddScriptToExecuteOnDocumentCreated(script, [] { return S_OK; });
     }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 // The scripts added to every document of the Windows web view, in the order they are added: the page's send
-// function, then the key scripts that pass key presses outside text fields on to the plug-in.
-extern const char16_t* const kWebView2DocumentScripts[4];
+// function, then the key scripts that pass the space bar on to the plug-in and the host.
+extern const std::u16string kWebView2DocumentScripts[4];
 
 // The Windows web-view host of one open editor: sets up the WebView2 controller it is given, passes page messages
 // on (turning the page's "kp32" into a space-bar key-down for the host window), and loads and runs what the editor

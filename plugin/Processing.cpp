@@ -4,49 +4,16 @@
 
 #include "engine/AutoSetCompressor.h"
 #include "engine/CompressorCore.h"
+#include "plugin/PiecePasses.h"
 #include "plugin/VardekTolvanic.h"
 
 namespace {
-
-// The sample of largest magnitude, sign kept; on equal magnitudes the earlier one (or the one held) stays.
-double PeakOf(const double* samples, int nFrames, double held)
-{
-    for (int i = 0; i < nFrames; ++i) {
-        if (std::fabs(samples[i]) > std::fabs(held)) {
-            held = samples[i];
-        }
-    }
-    return held;
-}
 
 void CopyChannels(double* const* from, double* const* to, int nChannels, int nFrames)
 {
     for (int c = 0; c < nChannels; ++c) {
         if (from[c] != to[c]) {
             std::copy(from[c], from[c] + nFrames, to[c]);
-        }
-    }
-}
-
-void ScaleChannels(double* const* channels, int nChannels, int nFrames, double gain)
-{
-    for (int c = 0; c < nChannels; ++c) {
-        double* samples = channels[c];
-        for (int i = 0; i < nFrames; ++i) {
-            samples[i] *= gain;
-        }
-    }
-}
-
-// Soft saturation whose output stays below 1/k in magnitude.
-void Saturate(double* const* channels, int nChannels, int nFrames, double distortionPercent)
-{
-    const double k = 1.0 + distortionPercent / 100.0;
-    for (int c = 0; c < nChannels; ++c) {
-        double* samples = channels[c];
-        for (int i = 0; i < nFrames; ++i) {
-            const double driven = samples[i] * k;
-            samples[i] = (driven / (std::fabs(driven) + 1.0)) / k;
         }
     }
 }
@@ -115,26 +82,35 @@ void VardekTolvanic::ProcessAudioBlock(double** inputs, double** outputs, int nF
 void VardekTolvanic::ProcessPiece(double** inputs, double** outputs, int nFrames, int nChannels, double distortion,
                                   bool bypass, std::array<double, 2>& inPeaks, std::array<double, 2>& outPeaks)
 {
-    ScaleChannels(inputs, nChannels, nFrames, inputGain.load());
+    const double gain = inputGain.load();
+    const bool saturate = !bypass && distortion > 0.0;
     for (int c = 0; c < nChannels; ++c) {
-        inPeaks[c] = PeakOf(inputs[c], nFrames, inPeaks[c]);
+        if (inputs[c] == outputs[c]) {
+            inPeaks[c] = ApplyGainWithPeak(inputs[c], nFrames, gain, inPeaks[c]);
+        } else if (saturate) {
+            inPeaks[c] = ApplyGainAndSaturateWithPeak(inputs[c], outputs[c], nFrames, gain, distortion, inPeaks[c]);
+        } else {
+            inPeaks[c] = ApplyGainAndCopyWithPeak(inputs[c], outputs[c], nFrames, gain, inPeaks[c]);
+        }
     }
 
-    CopyChannels(inputs, outputs, nChannels, nFrames);
     if (!bypass) {
         // While another thread works on the models this piece only compresses.
         if (audioHoldsModelLock) {
             RunLearningSteps(inputs, nFrames, nChannels);
         }
-        if (distortion > 0.0) {
-            Saturate(outputs, nChannels, nFrames, distortion);
+        // The models hear the input unsaturated, so a shared buffer is saturated only now.
+        for (int c = 0; c < nChannels && saturate; ++c) {
+            if (inputs[c] == outputs[c]) {
+                Saturate(outputs[c], nFrames, distortion);
+            }
         }
         compressor->process(outputs, nFrames);
     }
 
-    ScaleChannels(outputs, nChannels, nFrames, outputGain.load());
+    const double makeup = outputGain.load();
     for (int c = 0; c < nChannels; ++c) {
-        outPeaks[c] = PeakOf(outputs[c], nFrames, outPeaks[c]);
+        outPeaks[c] = ApplyGainWithPeak(outputs[c], nFrames, makeup, outPeaks[c]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/AutoSetCompressor.h"
 #include "engine/CompressorCore.h"
+#include "plugin/CharacterModels.h"
 #include "plugin/FlavourIdentity.h"
 #include "plugin/PluginIdentity.h"
 
@@ -38,38 +39,6 @@ Config MakeConfig()
     config.bundleID = BundleIdentifier();
     config.appGroupID = AppGroupIdentifier();
     return config;
-}
-
-struct ModelSettings {
-    double minAttack, maxAttack;
-    double minRelease, maxRelease;
-    double convergenceSpeed;
-    int speedStableCount;
-    int criteriaStableCount;
-    double tolerance;
-    double minRatio, maxRatio;
-};
-
-// Smooth, Tight, Fat.
-constexpr ModelSettings kModelSettings[kNumCharacters] = {
-    {5.0, 10.0, 50.0, 100.0, 0.2, 50, 15, 0.05, 2.0, 10.0},
-    {3.0, 30.0, 100.0, 1000.0, 0.2, 50, 10, 0.05, 2.0, 10.0},
-    {0.5, 1.0, 50.0, 100.0, 0.2, 50, 8, 0.1, 4.0, 20.0},
-};
-
-std::unique_ptr<AutoSetCompressor> MakeModel(const ModelSettings& settings)
-{
-    auto model = std::make_unique<AutoSetCompressor>(44100.0, 512);
-    model->setAttackRange(settings.minAttack, settings.maxAttack);
-    model->setReleaseRange(settings.minRelease, settings.maxRelease);
-    model->setConvergenceSpeed(settings.convergenceSpeed, settings.speedStableCount);
-    model->setConvergenceCriteria(settings.criteriaStableCount, settings.tolerance);
-    model->setRatioRange(settings.minRatio, settings.maxRatio);
-    model->setThresholdRange(-60.0, -6.0);
-    model->setAutoMakeup(true);
-    model->setAllAuto(true);
-    model->setTargetDynamicRange(0.0);
-    return model;
 }
 
 }  // namespace
@@ -110,9 +79,9 @@ void VardekTolvanic::CreateEngine()
 {
     compressor = std::make_unique<CompressorCore>(0.1, 50.0, 10.0, 5000.0);
     compressor->setAutoMakeup(false);
-    smoothModel = MakeModel(kModelSettings[kCharacterSmooth]);
-    tightModel = MakeModel(kModelSettings[kCharacterTight]);
-    fatModel = MakeModel(kModelSettings[kCharacterFat]);
+    smoothModel = MakeCharacterModel(kCharacterModelSettings[kCharacterSmooth]);
+    tightModel = MakeCharacterModel(kCharacterModelSettings[kCharacterTight]);
+    fatModel = MakeCharacterModel(kCharacterModelSettings[kCharacterFat]);
 }
 
 const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# scripts/build.sh BUILD_DIR [cmake options...]: configure once, then build everything.
+# scripts/build.sh BUILD_DIR [cmake options...] [--target NAME...]: configure once, then build everything, or only
+# the targets named.
 set -euo pipefail
 dir=$1
 shift
-cmake -S "$(dirname "$0")/.." -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" --parallel
+options=()
+targets=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --target ]; then
+    targets+=(--target "$2")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
+cmake -S "$(dirname "$0")/.." -B "$dir" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$dir" --parallel "${targets[@]}"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is missing. Safe to run again: it only acts on what is absent.
 #   --with-test-tools   also the sanitizer toolchain
-#   --with-web          also Debian's chromium and the editor page's npm packages (page build and browser tests)
+#   --with-web          also Debian's chromium and the browser tests' npm packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsndfile1-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev locales)
+# node and npm build the editor page that the plug-in embeds. They may come from a vendor package of nodejs;
+# Debian's own are only needed when there is none.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 with_web=false
 for option in "$@"; do
   case "$option" in
@@ -17,9 +21,6 @@ for option in "$@"; do
 done
 if $with_web; then
   packages+=(chromium)
-  # node and npm may come from a vendor package of nodejs; Debian's own are only needed when there is none
-  command -v node >/dev/null || packages+=(nodejs)
-  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -34,12 +35,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# exactly the locked versions; the browser tests use the system's chromium, never a downloaded one
+npm_folders=(editor/web)
 if $with_web; then
-  # exactly the locked versions; the browser tests use the system's chromium, never a downloaded one
-  for folder in editor/web tests/web; do
-    if [ ! -d "$folder/node_modules" ]; then
-      echo "npm ci in $folder"
-      (cd "$folder" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-    fi
-  done
+  npm_folders+=(tests/web)
 fi
+for folder in "${npm_folders[@]}"; do
+  if [ ! -d "$folder/node_modules" ]; then
+    echo "npm ci in $folder"
+    (cd "$folder" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

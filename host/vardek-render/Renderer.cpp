@@ -17,6 +17,9 @@
 
 namespace {
 
+// Few enough file calls, and a chunk small enough to stay in cache from its conversion to its processing.
+constexpr int kChunkFrames = 8192;
+
 class ProgressBar {
 public:
     explicit ProgressBar(long long total) : total(total), shown(isatty(STDERR_FILENO) == 1) {}
@@ -158,31 +161,36 @@ int Render(const RenderOptions& options, std::string& error)
         return 1;
     }
 
+    // The file moves in chunks of whole blocks, and each block is processed in place, as hosts often do.
     const int nChannels = info.channels;
-    std::vector<std::vector<double>> in(nChannels, std::vector<double>(options.blockSize));
-    std::vector<std::vector<double>> out(nChannels, std::vector<double>(options.blockSize));
-    std::vector<double*> inPtr, outPtr;
-    for (int c = 0; c < nChannels; ++c) {
-        inPtr.push_back(in[c].data());
-        outPtr.push_back(out[c].data());
-    }
+    const int chunkFrames = options.blockSize * std::max(1, kChunkFrames / options.blockSize);
+    std::vector<std::vector<double>> chunk(nChannels, std::vector<double>(chunkFrames));
+    std::vector<double*> block(nChannels);
 
     Levels levels;
     long long done = 0;
     {
         ProgressBar progress(info.frames);
-        for (int got; (got = input.Read(in, options.blockSize)) > 0; done += got) {
-            session->ProcessBlock(inPtr.data(), outPtr.data(), got);
-            if (!output.Write(out, got)) {
+        for (int got; (got = input.Read(chunk, chunkFrames)) > 0;) {
+            for (int offset = 0; offset < got; offset += options.blockSize) {
+                const int frames = std::min(options.blockSize, got - offset);
+                for (int c = 0; c < nChannels; ++c) {
+                    block[c] = chunk[c].data() + offset;
+                }
+                session->ProcessBlock(block.data(), block.data(), frames);
+                for (int c = 0; c < nChannels; ++c) {
+                    levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
+                    levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
+                }
+                levels.largestReduction =
+                    std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
+                done += frames;
+                progress.Update(done);
+            }
+            if (!output.Write(chunk, got)) {
                 error = "cannot write " + options.outputPath + ": " + output.Error();
                 return 1;
             }
-            for (int c = 0; c < nChannels; ++c) {
-                levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
-                levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
-            }
-            levels.largestReduction = std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
-            progress.Update(done + got);
         }
     }
     if (!output.Close() || !outputFile.Commit(error)) {

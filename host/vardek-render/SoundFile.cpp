@@ -22,6 +22,7 @@ SoundFile SoundFile::OpenForWriting(const std::string& path, const SF_INFO& like
         sound.error = sf_strerror(nullptr);
         return sound;
     }
+    // An over would otherwise wrap round to the opposite full scale; the check costs about 1% of a render.
     sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return sound;
 }
@@ -40,11 +41,15 @@ SoundFile::~SoundFile()
 int SoundFile::Read(std::vector<std::vector<double>>& channels, int nFrames)
 {
     const int nChannels = info.channels;
+    if (nChannels == 1) {
+        return static_cast<int>(sf_readf_double(file, channels[0].data(), nFrames));
+    }
     interleaved.resize(static_cast<size_t>(nFrames) * nChannels);
     const auto got = static_cast<int>(sf_readf_double(file, interleaved.data(), nFrames));
-    for (int c = 0; c < nChannels; ++c) {
-        for (int i = 0; i < got; ++i) {
-            channels[c][i] = interleaved[static_cast<size_t>(i) * nChannels + c];
+    const double* frame = interleaved.data();
+    for (int i = 0; i < got; ++i, frame += nChannels) {
+        for (int c = 0; c < nChannels; ++c) {
+            channels[c][i] = frame[c];
         }
     }
     return got;
@@ -53,13 +58,18 @@ int SoundFile::Read(std::vector<std::vector<double>>& channels, int nFrames)
 bool SoundFile::Write(const std::vector<std::vector<double>>& channels, int nFrames)
 {
     const int nChannels = info.channels;
-    interleaved.resize(static_cast<size_t>(nFrames) * nChannels);
-    for (int c = 0; c < nChannels; ++c) {
-        for (int i = 0; i < nFrames; ++i) {
-            interleaved[static_cast<size_t>(i) * nChannels + c] = channels[c][i];
+    const double* samples = channels[0].data();
+    if (nChannels > 1) {
+        interleaved.resize(static_cast<size_t>(nFrames) * nChannels);
+        double* frame = interleaved.data();
+        for (int i = 0; i < nFrames; ++i, frame += nChannels) {
+            for (int c = 0; c < nChannels; ++c) {
+                frame[c] = channels[c][i];
+            }
         }
+        samples = interleaved.data();
     }
-    if (sf_writef_double(file, interleaved.data(), nFrames) != nFrames) {
+    if (sf_writef_double(file, samples, nFrames) != nFrames) {
         error = sf_strerror(file);
         return false;
     }

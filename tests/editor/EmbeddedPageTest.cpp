@@ -30,6 +30,15 @@ TEST(EmbeddedPage, StoredTextDecodesToThePageByteForByte) {
     for (std::size_t i = page.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0) << i;
 }
 
+// A build that quietly fell back to a placeholder would ship a plug-in without an editor.
+TEST(EmbeddedPage, IsTheRealPageUnlessThePlaceholderWasAskedFor) {
+    const std::vector<std::uint8_t> buffer = DecodeStoredPage({kEmbeddedPageText, kEmbeddedPageTextLength});
+    const std::string page(reinterpret_cast<const char*>(buffer.data()));
+    const bool hasTheBridge = page.find("function SPVFD(") != std::string::npos;
+    const bool hasTheControls = page.find("class iVerticalFader") != std::string::npos;
+    EXPECT_EQ(hasTheBridge && hasTheControls, !VARDEK_PLACEHOLDER_PAGE);
+}
+
 struct DecodeCase {
     const char* text;
     std::string decoded;  // the bytes before the zero fill

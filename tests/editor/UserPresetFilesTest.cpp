@@ -48,7 +48,14 @@ TEST(PresetPath, PlainNamesBecomeFilesInTheFolder) {
         {"", ".fxp"},
         {"Drums v2.final", "Drums v2.final.fxp"},
         {"...", "....fxp"},
-        {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9.fxp"},  // the page's one byte per character, as UTF-8
+        // the page's UTF-8, kept as it is: Café, Łódź, Bus€, 日本語, a four-byte character, U+00A0 (the first after
+        // the controls), and the last before the surrogates, U+FFFD and the last of all
+        {"Caf\xc3\xa9", "Caf\xc3\xa9.fxp"},
+        {"\xc5\x81\xc3\xb3" "d\xc5\xba", "\xc5\x81\xc3\xb3" "d\xc5\xba.fxp"},
+        {"Bus\xe2\x82\xac", "Bus\xe2\x82\xac.fxp"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.fxp"},
+        {"\xf0\x9f\xa5\x81 \xc2\xa0\xc2\xa9", "\xf0\x9f\xa5\x81 \xc2\xa0\xc2\xa9.fxp"},
+        {"\xed\x9f\xbf\xef\xbf\xbd\xf4\x8f\xbf\xbf", "\xed\x9f\xbf\xef\xbf\xbd\xf4\x8f\xbf\xbf.fxp"},
         {"CONSOLE", "CONSOLE.fxp"},
         {"COM10", "COM10.fxp"},
     };
@@ -58,14 +65,33 @@ TEST(PresetPath, PlainNamesBecomeFilesInTheFolder) {
 TEST(PresetPath, NamesThatAreNotPlainFileNamesNameNoPreset) {
     for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", "/etc/passwd", ".", "..", "..\\..\\x", std::string("a\0b", 3),
                                    std::string("tab\there"), std::string("line\n"), std::string("del\x7f"),
-                                   std::string("c1\x85")}) {
+                                   std::string("c1\xc2\x80"), std::string("c1\xc2\x85"), std::string("c1\xc2\x9f")}) {
         EXPECT_FALSE(UserPresetPath("/s/V", name)) << name;
     }
 }
 
+TEST(PresetPath, TextThatIsNotValidUtf8NamesNoPreset) {
+    const struct { const char* what; std::string name; } cases[] = {
+        {"a Latin-1 byte", "Caf\xe9"},
+        {"a lone continuation byte", "a\x80"},
+        {"a lead byte without its continuation", "a\xc3"},
+        {"a sequence cut short at the end", "\xe2\x82"},
+        {"a lead byte followed by ASCII", "\xe2x\xac"},
+        {"an overlong slash", "\xc0\xaf"},
+        {"an overlong two-byte form", "\xc1\xbf"},
+        {"an overlong three-byte form", "\xe0\x80\xaf"},
+        {"an overlong four-byte form", "\xf0\x80\x80\xaf"},
+        {"a surrogate", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},
+        {"a byte no sequence starts with", "\xf8\x88\x80\x80\x80"},
+        {"0xFF", "\xff"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(UserPresetPath("/s/V", c.name)) << c.what;
+}
+
 TEST(PresetPath, WindowsReservedCharactersAndDeviceNamesOnlyInTheWindowsFlavour) {
     for (const std::string& name : std::vector<std::string>{"a:b", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "CON", "con", "Nul", "AUX.x",
-                                   "PRN ", "com1", "LPT9", "COM\xb9", "conin$", "CONOUT$"}) {
+                                   "PRN ", "com1", "LPT9", "COM\xc2\xb9", "lpt\xc2\xb3.txt", "conin$", "CONOUT$"}) {
         EXPECT_EQ(UserPresetPath("/s/V", name).has_value(), !kWindowsFlavour) << name;
     }
 }

@@ -10,8 +10,11 @@
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 HWND const kParentWindow = reinterpret_cast<HWND>(0x1234);
 const webview2::Rect kBounds{10, 20, 810, 490};
@@ -88,18 +91,21 @@ TEST_F(WebView2HostTest, ControllerSetUpRunsInOrderAndHandsOverToThePageLoaderLa
     EXPECT_FALSE(controller->defaultBackgroundColor().has_value());  // opaque: the default background stays
 }
 
-TEST_F(WebView2HostTest, InjectedScriptsAreExactlyThePageSendFunctionAndTheThreeKeyScripts) {
+// What the key scripts pass on is tested in the browser, with the real page (tests/web).
+TEST_F(WebView2HostTest, InjectedScriptsAreThePageSendFunctionThenTheKeyScripts) {
     open();
-    EXPECT_THAT(core->documentScripts(),
-                ElementsAre(u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};",
-                            u"document.addEventListener('keydown', function(e) { if(document.activeElement.type != "
-                            u"\"text\") { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': "
-                            u"e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': false}); }});",
-                            u"document.addEventListener('keydown', function(e) { if(document.activeElement.type != "
-                            u"\"text\") { IPlugSendMsg('kp32'); }});",
-                            u"document.addEventListener('keyup', function(e) { if(document.activeElement.type != "
-                            u"\"text\") { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': "
-                            u"e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': true}); }});"));
+    const auto& scripts = core->documentScripts();
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_EQ(scripts[0], u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};");
+    const std::string keyDownMessage = WideCharToUtf8(scripts[1]);
+    const std::string keyDownForHost = WideCharToUtf8(scripts[2]);
+    const std::string keyUpMessage = WideCharToUtf8(scripts[3]);
+    EXPECT_THAT(keyDownMessage, AllOf(StartsWith("document.addEventListener('keydown', "), HasSubstr("'SKPFUI'"),
+                                      HasSubstr("'isUp': false")));
+    EXPECT_THAT(keyDownForHost, AllOf(StartsWith("document.addEventListener('keydown', "),
+                                      HasSubstr("IPlugSendMsg('kp32')")));
+    EXPECT_THAT(keyUpMessage, AllOf(StartsWith("document.addEventListener('keyup', "), HasSubstr("'SKPFUI'"),
+                                    HasSubstr("'isUp': true")));
 }
 
 TEST_F(WebView2HostTest, DeveloperFlagOpensContextMenusAndToolsAndATransparentViewGetsAClearBackground) {

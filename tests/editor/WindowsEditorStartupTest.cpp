@@ -60,7 +60,7 @@ TEST_F(WindowsEditorStartup, TheLoadedPageStartsTheConversationWhenItsNavigation
                                      "SCVFD(107, 0.000000)"));
 }
 
-TEST_F(WindowsEditorStartup, KeysPressedInThePageReachTheHostWindowAsOneSpaceBarKeyDown) {
+TEST_F(WindowsEditorStartup, TheSpaceBarPressedInThePageReachesTheHostWindowAsOneKeyDown) {
     const win32::PostedMessage toHostWindow{kHostWindow, WM_KEYDOWN, VK_SPACE, 0};
     const win32::PostedMessage toOwnQueue{nullptr, WM_KEYDOWN, VK_SPACE, 0};
     auto keyMessage = [](int keyCode, const char16_t* text, bool isUp) {
@@ -68,14 +68,13 @@ TEST_F(WindowsEditorStartup, KeysPressedInThePageReachTheHostWindowAsOneSpaceBar
                text + u"\",\"S\":false,\"C\":false,\"A\":false,\"isUp\":" + (isUp ? u"true" : u"false") + u"}";
     };
 
-    // A letter: the page's two key-down scripts post the key message and "kp32"; the release posts its key message.
+    // A key message for any other key posts nothing.
     pagePosts(keyMessage(65, u"a", false));
-    pagePosts(u"\"kp32\"");
     pagePosts(keyMessage(65, u"a", true));
-    EXPECT_THAT(win32::RecordedPosts(), ElementsAre(toHostWindow));
+    EXPECT_THAT(win32::RecordedPosts(), IsEmpty());
 
-    // Space: one key-down at the host window, and one more on the thread's own queue from the key message.
-    win32::ResetRecorder();
+    // Space: the page's two key-down scripts post the key message and "kp32", the release its key message. One
+    // key-down reaches the host window, and one more goes to the thread's own queue from the key message.
     pagePosts(keyMessage(32, u" ", false));
     pagePosts(u"\"kp32\"");
     pagePosts(keyMessage(32, u" ", true));

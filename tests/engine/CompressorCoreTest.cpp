@@ -273,6 +273,32 @@ TEST(CompressorRmsDetector, WindowLengthPerSampleRate) {
     EXPECT_EQ(compressor.getRmsWindowSamples(), 3792) << "a new rate does not recompute the length";
 }
 
+// A 4 ms window at 1000 Hz holds 4 samples. With times of 0 the envelope is the over-threshold amount itself, so
+// threshold -20 dB and ratio 2 give each sample the gain sqrt(0.1 / rms) of its window.
+TEST(CompressorRmsDetector, ProcessUsesTheConfiguredWindowFrameByFrame) {
+    PluginCompressor compressor;
+    compressor.setSampleRate(1000);
+    compressor.setNumChannels(1);
+    compressor.setAttack(0);
+    compressor.setRelease(0);
+    compressor.setThreshold(-20);
+    compressor.setRatio(2);
+    compressor.setDetectorMode(2);
+    compressor.setRmsWindowMs(4);
+    AudioBlock audio(1, 12);
+    for (int i = 0; i < 12; ++i) audio.channel(0)[i] = i < 4 ? 1.0 : i < 8 ? -0.5 : 0.2;
+    processInBlocks(compressor, audio, 5);  // the window runs on across blocks
+    const double expected[12] = {
+        0.31622776601683794, 0.31622776601683794, 0.31622776601683794, 0.31622776601683794,  // rms 1
+        -0.16653831334339092, -0.17782794100389229, -0.19441308418139641,  // rms sqrt(3.25/4), sqrt(2.5/4), sqrt(1.75/4)
+        -0.22360679774997896,                                                // rms 0.5
+        0.09487203596112076, 0.10249153442493582, 0.11468181627628934,     // rms sqrt(0.79/4), sqrt(0.58/4), sqrt(0.37/4)
+        0.1414213562373095,                                                  // rms 0.2
+    };
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(audio.channel(0)[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
+    EXPECT_NEAR(compressor.getRmsValue(), 0.2, 1e-15);
+}
+
 TEST(CompressorPeakHold, HoldsThenDecays) {
     PluginCompressor compressor;
     compressor.setSampleRate(1000);  // hold of 10 ms = 10 samples

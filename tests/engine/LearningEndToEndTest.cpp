@@ -58,14 +58,14 @@ Outcome learn(ThreeModels& three, fixtures::Signal signal, double seconds) {
 
 void expectInsideRanges(const AutoSetCompressor& model, const CharacterSettings& c, const char* material) {
     SCOPED_TRACE(std::string(c.name) + " on " + material);
-    EXPECT_GE(model.getRecommendedAttack(), c.attackMin);
-    EXPECT_LE(model.getRecommendedAttack(), c.attackMax);
-    EXPECT_GE(model.getRecommendedRelease(), c.releaseMin);
-    EXPECT_LE(model.getRecommendedRelease(), c.releaseMax);
+    EXPECT_GE(model.getRecommendedAttack(), c.model.minAttack);
+    EXPECT_LE(model.getRecommendedAttack(), c.model.maxAttack);
+    EXPECT_GE(model.getRecommendedRelease(), c.model.minRelease);
+    EXPECT_LE(model.getRecommendedRelease(), c.model.maxRelease);
     EXPECT_GE(model.getRecommendedThreshold(), -60.0);
     EXPECT_LE(model.getRecommendedThreshold(), -6.0);
-    EXPECT_GE(model.getRecommendedRatio(), c.ratioMin);
-    EXPECT_LE(model.getRecommendedRatio(), c.ratioMax);
+    EXPECT_GE(model.getRecommendedRatio(), c.model.minRatio);
+    EXPECT_LE(model.getRecommendedRatio(), c.model.maxRatio);
     EXPECT_GE(model.getRecommendedMakeup(), 0.0);
     EXPECT_LE(model.getRecommendedMakeup(), 24.0);
 }

@@ -31,12 +31,13 @@ protected:
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
     // A sine with level jumps, in the given channel count.
-    std::string WriteSignal(const char* name, int channels, double seconds = 3.0, int rate = 44100)
+    std::string WriteSignal(const char* name, int channels, double seconds = 3.0, int rate = 44100,
+                            int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24)
     {
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+        info.format = format;
         SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
         const auto frames = static_cast<int>(seconds * rate);
         std::vector<double> samples(static_cast<size_t>(frames) * channels);
@@ -49,6 +50,21 @@ protected:
         sf_writef_double(file, samples.data(), frames);
         sf_close(file);
         return Path(name);
+    }
+
+    // Every sample of a sound file, interleaved.
+    std::vector<double> ReadSamples(const std::string& path)
+    {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        EXPECT_NE(file, nullptr) << path;
+        if (file == nullptr) {
+            return {};
+        }
+        std::vector<double> samples(static_cast<size_t>(info.frames * info.channels));
+        sf_readf_double(file, samples.data(), info.frames);
+        sf_close(file);
+        return samples;
     }
 
     int Run(const std::vector<std::string>& args, std::string& error)
@@ -86,6 +102,81 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     EXPECT_NE(output.find("Fat    learned"), std::string::npos);
     EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
+{
+    // Lengths that leave a short last chunk and a short last block; channels that differ.
+    constexpr int kFrames = 20000;
+    constexpr int kBlock = 300;
+    for (const int channels : {1, 2}) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+        std::vector<std::vector<double>> signal(channels, std::vector<double>(kFrames));
+        std::vector<double> interleaved;
+        for (int i = 0; i < kFrames; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                signal[c][i] = ((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i);
+                interleaved.push_back(signal[c][i]);
+            }
+        }
+        const std::string in = Path("in" + std::to_string(channels) + ".wav");
+        SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+        sf_writef_double(file, interleaved.data(), kFrames);
+        sf_close(file);
+
+        std::string error;
+        const std::string out = Path("out" + std::to_string(channels) + ".wav");
+        ASSERT_EQ(Run({in, out, "--type", "tight", "--distortion", "40", "--block", std::to_string(kBlock)}, error),
+                  0)
+            << error;
+
+        auto session = HostSession::Create();
+        session->ConnectChannels(channels, channels);
+        session->SetFormat(48000.0, kBlock);
+        session->ApplyAllParameters();
+        session->SetParameterReal(kParamCompressionType, 1.0);
+        session->SetParameterReal(kParamDistortion, 40.0);
+        session->StartProcessing();
+        std::vector<double> expected(interleaved.size());
+        std::vector<std::vector<double>> block(channels, std::vector<double>(kBlock)), processed = block;
+        std::vector<double*> inputs, outputs;
+        for (int c = 0; c < channels; ++c) {
+            inputs.push_back(block[c].data());
+            outputs.push_back(processed[c].data());
+        }
+        for (int start = 0; start < kFrames; start += kBlock) {
+            const int frames = std::min(kBlock, kFrames - start);
+            for (int c = 0; c < channels; ++c) {
+                std::copy_n(signal[c].begin() + start, frames, block[c].begin());
+            }
+            session->ProcessBlock(inputs.data(), outputs.data(), frames);
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    expected[static_cast<size_t>(start + i) * channels + c] = processed[c][i];
+                }
+            }
+        }
+        EXPECT_EQ(ReadSamples(out), expected) << channels << " channels";
+    }
+}
+
+TEST_F(Render, OversClipAtFullScaleInsteadOfWrappingRound)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--bypass", "on", "--link", "off", "--output-gain", "12"}, error), 0)
+        << error;
+    const std::vector<double> input = ReadSamples(in);
+    const std::vector<double> output = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (std::fabs(input[i]) > 0.5) {
+            ASSERT_EQ(output[i], input[i] > 0.0 ? 32767.0 / 32768.0 : -1.0) << "frame " << i;
+        }
+    }
 }
 
 TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
@@ -182,3 +273,67 @@ TEST_F(Render, APresetSetsTheParametersAsAHostProgramDoes)
     EXPECT_NE(state.find(R"({"name":"Compression Type","value":1.0})"), std::string::npos) << state;
     EXPECT_NE(state.find(R"({"name":"Compresison Amount","value":20.0})"), std::string::npos) << state;
 }
+
+namespace {
+
+// The gain in dB that the output of a stereo file shows over frames [first, last) of its input.
+double GainDb(const std::vector<double>& input, const std::vector<double>& output, size_t first, size_t last)
+{
+    double in = 0.0, out = 0.0;
+    for (size_t i = 2 * first; i < 2 * last; ++i) {
+        in += input[i] * input[i];
+        out += output[i] * output[i];
+    }
+    return 10.0 * std::log10(out / in);
+}
+
+TEST_F(Render, LoudPassagesComeOutReduced)
+{
+    const std::string in = WriteSignal("in.wav", 2);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat"}, error), 0) << error;
+    const std::vector<double> input = ReadSamples(in);
+    const std::vector<double> output = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(output.size(), input.size());
+    // WriteSignal's passages: 0.1 s loud (0.9), then 0.2 s quiet (0.1). Each is measured over its second half,
+    // once the envelope has followed the step.
+    constexpr size_t kPassage = 4410;
+    double loudSum = 0.0, quietSum = 0.0;
+    int louds = 0, quiets = 0;
+    for (size_t first = 0; first + kPassage <= input.size() / 2; first += kPassage) {
+        const double gain = GainDb(input, output, first + kPassage / 2, first + kPassage);
+        if ((first / kPassage) % 3 == 0) {
+            EXPECT_LT(gain, -1.5) << "loud passage at frame " << first;
+            loudSum += gain;
+            ++louds;
+        } else {
+            quietSum += gain;
+            ++quiets;
+        }
+    }
+    EXPECT_LT(loudSum / louds, quietSum / quiets - 1.0) << "the loud passages are turned down more than the quiet";
+}
+
+TEST_F(Render, BypassAppliesOnlyTheTwoGains)
+{
+    const std::string in = WriteSignal("in.wav", 2, 0.5, 48000, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--bypass", "on", "--link", "off", "--input-gain", "-6", "--output-gain",
+                   "2.5", "--distortion", "40", "--type", "fat"},
+                  error),
+              0)
+        << error;
+    const std::vector<double> input = ReadSamples(in);
+    const std::vector<double> output = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(output.size(), input.size());
+    const double inputGain = std::exp(-6.0 * 0.1151292546497);
+    const double outputGain = std::exp(2.5 * 0.1151292546497);
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (output[i] != input[i] * inputGain * outputGain) {
+            EXPECT_EQ(output[i], input[i] * inputGain * outputGain) << "first difference at sample " << i;
+            break;
+        }
+    }
+}
+
+}  // namespace

@@ -99,6 +99,21 @@ TEST(FxpFile, RefusesShortAndHostileFiles) {
     for (const auto& c : cases) EXPECT_FALSE(ParseFxpProgram(c.file.data(), c.file.size(), kOVL2, 7)) << c.what;
 }
 
+TEST(FxpFile, AParameterProgramWhoseLastValueIsCutShortIsRefused) {
+    Bytes file = sampleFile();
+    file.resize(56);
+    std::memcpy(file.data() + 8, "FxCk", 4);
+    for (int i = 0; i < 7; ++i) {
+        for (std::uint8_t byte : {0x3E, 0x80, 0x00, 0x00}) file.push_back(byte);  // 0.25f
+    }
+    ASSERT_TRUE(ParseFxpProgram(file.data(), file.size(), kOVL2, 7));
+    for (int missing : {1, 2, 3, 4}) {
+        // A copy of exactly the bytes left, so nothing readable lies behind them.
+        const Bytes cut(file.begin(), file.end() - missing);
+        EXPECT_FALSE(ParseFxpProgram(cut.data(), cut.size(), kOVL2, 7)) << missing << " bytes missing";
+    }
+}
+
 TEST(FxpFile, AChunkShorterThanTheFileIsReadToItsSizeOnly) {
     Bytes file = sampleFile();
     file.push_back('!');

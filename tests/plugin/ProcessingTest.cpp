@@ -150,6 +150,48 @@ TEST(BlockProcessing, ABlockLongerThanTheResetSizeEqualsItsPiecesOneByOne)
     EXPECT_EQ(VardekTolvanicProbe::CachedBlockSize(VardekTolvanicProbe::Of(*whole)), 256);
 }
 
+TEST(BlockProcessing, ProcessingInPlaceEqualsSeparateBuffers)
+{
+    // Saturation on, so a shared buffer must still reach the models unsaturated; bypass keeps both gains only.
+    for (const bool bypass : {false, true}) {
+        auto separate = StartedSession(48000.0, 256);
+        auto inPlace = StartedSession(48000.0, 256);
+        for (auto* session : {separate.get(), inPlace.get()}) {
+            session->SetParameterReal(kParamLinkIO, 0.0);
+            session->SetParameterReal(kParamInputGain, 4.0);
+            session->SetParameterReal(kParamOutputGain, -2.5);
+            session->SetParameterReal(kParamDistortion, 60.0);
+            session->SetParameterReal(kParamBypass, bypass ? 1.0 : 0.0);
+        }
+        const double gainIn = std::exp(4.0 * 0.1151292546497);
+        AudioBuffers buffers(2, 256);
+        for (int b = 0; b < 8; ++b) {
+            FillProgramme(buffers, b * 256, 48000.0, 17);
+            buffers.in[1][3] = -buffers.in[0][3] * 1.5;  // channels that differ
+            const auto original = buffers.in;
+            separate->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 256);
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_EQ(buffers.in[1][i], original[1][i] * gainIn) << "the input gain applies in place";
+            }
+            auto shared = original;
+            double* channels[] = {shared[0].data(), shared[1].data()};
+            inPlace->ProcessBlock(channels, channels, 256);
+            ASSERT_EQ(shared, buffers.out) << "bypass " << bypass << " block " << b;
+        }
+        VardekTolvanic& a = VardekTolvanicProbe::Of(*separate);
+        VardekTolvanic& b = VardekTolvanicProbe::Of(*inPlace);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(a.GetInputPeak(c), b.GetInputPeak(c));
+            EXPECT_EQ(a.GetOutputPeak(c), b.GetOutputPeak(c));
+        }
+        // What the models heard.
+        const AutoSetState heardSeparate = a.GetModel(kCharacterSmooth).getState();
+        const AutoSetState heardInPlace = b.GetModel(kCharacterSmooth).getState();
+        EXPECT_EQ(heardSeparate.autoTimeConstant.peakVal, heardInPlace.autoTimeConstant.peakVal) << bypass;
+        EXPECT_EQ(heardSeparate.autoTimeConstant.rmsVal, heardInPlace.autoTimeConstant.rmsVal) << bypass;
+    }
+}
+
 TEST(BlockProcessing, RatesTheEngineCannotRunAtAreRefused)
 {
     for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL}) {

@@ -121,6 +121,27 @@ test("the wheel moves a fader by a tenth and a knob by a fortieth per notch, sen
   await s.close();
 });
 
+test("with Shift held the wheel moves four times finer, also when the browser reports the notch sideways", async () => {
+  const s = await editor();
+  await s.page.keyboard.down("Shift");
+  for (const [name, deltaX, deltaY] of [["vertical", 0, -100], ["sideways", -100, 0]]) {
+    await s.spvfd(0, 0.5);
+    await s.clearSent();
+    await s.page.hover("#input-gain");
+    await s.page.mouse.wheel(deltaX, deltaY);
+    const values = await s.sentValues();
+    assert.equal(values.length, 1, name);
+    near(values[0].value, 0.5 + 1 / 40, `fader, ${name} notch up`);
+  }
+  await s.spvfd(3, 0.5);
+  await s.clearSent();
+  await s.page.hover("#knob-comp-amount");
+  await s.page.mouse.wheel(100, 0);
+  near((await s.sentValues())[0].value, 0.5 - 1 / 160, "knob, sideways notch down");
+  await s.page.keyboard.up("Shift");
+  await s.close();
+});
+
 test("a touch drag moves a knob like a mouse drag", async () => {
   const s = await editor();
   await s.spvfd(4, 0);

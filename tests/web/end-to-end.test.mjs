@@ -2,18 +2,24 @@
 // decodes from the plug-in runs in chromium with that deliverable's injected scripts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser } from "./harness.mjs";
 import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
 
 let browser;
+// Hosts of tests that failed before closing them; a host left running would keep the test run from ending.
+const runningHosts = new Set();
 before(async () => (browser = await launchBrowser()));
-after(() => browser.close());
+after(() => {
+  for (const host of runningHosts) host.process.kill();
+  return browser.close();
+});
 
 // One host with its own settings folder and its editor open in the browser.
 async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
   const host = await EditorHost.start(flavour, settings.root);
+  runningHosts.add(host);
   const editor = await openEditor(browser, host, options);
   editor.settings = settings;
   editor.end = async ({ keepSettings = false } = {}) => {
@@ -21,6 +27,7 @@ async function session(flavour, { settings = scratchSettingsRoot(), ...options }
     assert.deepEqual(editor.externalRequests, []);
     await editor.close();
     assert.equal(await host.close(), 0);
+    runningHosts.delete(host);
     if (!keepSettings) settings.remove();
   };
   return editor;
@@ -142,53 +149,87 @@ test("Windows: Dark chosen in About is kept in the preferences file, and the nex
   await second.end();
 });
 
-test("Windows: a preset saved through the dialog is written and listed, and choosing it loads it", async () => {
+test("Windows: presets saved through the dialog under names in several scripts are written, listed and load", async () => {
   const editor = await session("windows");
   await editor.start();
-  await editor.page.fill("#knob-sat-amount-val", "40");
-  await editor.page.press("#knob-sat-amount-val", "Enter");
-  await editor.pump();
-  assert.equal(editor.hostValues["4"], 0.4);
-
-  await showModal(editor, "savePresetModal");
-  const keyPostsBefore = editor.keyPosts.length;
-  await editor.page.click("#presetName");
-  await editor.page.keyboard.type("Bus");
-  await editor.pump();
-  assert.equal(editor.keyPosts.length, keyPostsBefore, "typing a name in the text field sends no key to the host");
-  await editor.page.click("#savePresetModalOk");
-  await editor.run(600);
-  const file = readFileSync(join(editor.settings.folder, "Bus.fxp"));
-  assert.equal(file.subarray(0, 4).toString(), "CcnK");
-  assert.equal(file.subarray(16, 20).toString(), "OVL2");
+  const distortion = async (value) => {
+    await editor.page.fill("#knob-sat-amount-val", String(value));
+    await editor.page.press("#knob-sat-amount-val", "Enter");
+    await editor.pump();
+  };
+  const names = ["Bus", "Café", "Łódź", "Bus€", "日本語", "Ünïcødé ✓ 🥁"];
+  for (const [i, name] of names.entries()) {
+    await distortion(10 + i);
+    await showModal(editor, "savePresetModal");
+    await editor.page.fill("#presetName", "");
+    await editor.page.click("#presetName");
+    await editor.page.keyboard.type(name);
+    await editor.page.click("#savePresetModalOk");
+    await editor.run(600);
+    const file = readFileSync(join(editor.settings.folder, `${name}.fxp`));
+    assert.equal(file.subarray(0, 4).toString(), "CcnK", name);
+    assert.equal(file.subarray(16, 20).toString(), "OVL2", name);
+  }
+  const sorted = (list) => [...list].sort();
+  assert.deepEqual(sorted(readdirSync(editor.settings.folder).filter((f) => f.endsWith(".fxp"))), sorted(names.map((n) => `${n}.fxp`)));
   const userPresets = () => editor.page.evaluate(() => [...document.querySelectorAll("#presets .user-preset")].map((o) => o.value));
-  assert.deepEqual(await userPresets(), ["Bus"]);
+  assert.deepEqual(sorted(await userPresets()), sorted(names));
 
-  await editor.page.fill("#knob-sat-amount-val", "5");
-  await editor.page.press("#knob-sat-amount-val", "Enter");
-  await editor.pump();
-  assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), "5");
-  await showModal(editor, "loadPresetModal");
-  await editor.page.selectOption("#presets", "Bus");
-  await editor.run(600);
-  await editor.idle();
-  assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), "40");
-  await editor.page.waitForSelector("#loadPresetModal", { state: "hidden" });
+  await distortion(5);
+  for (const [i, name] of names.entries()) {
+    await showModal(editor, "loadPresetModal");
+    await editor.page.selectOption("#presets", name);
+    await editor.run(600);
+    await editor.idle();
+    assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), String(10 + i), name);
+    await editor.page.waitForSelector("#loadPresetModal", { state: "hidden" });
+  }
   await editor.end();
 });
 
-test("Windows: a key pressed outside a text field reaches the host's window as the space bar", async () => {
+test("Windows: only the space bar reaches the host's window, once per press, and nothing typed into a field", async () => {
   const editor = await session("windows");
   await editor.start();
-  await editor.page.mouse.click(400, 10);
-  await editor.page.keyboard.press("a");
-  await editor.pump();
+  const keyboard = editor.page.keyboard;
   const keyDown = { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 };
-  assert.deepEqual(editor.keyPosts, [keyDown], "one key-down, nothing for the release");
-  await editor.page.keyboard.press(" ");
-  await editor.pump();
   // the page's key message comes first: its key-down goes to the thread's own queue, not to the window
-  assert.deepEqual(editor.keyPosts, [keyDown, { ...keyDown, window: "thread" }, keyDown]);
+  const spaceBar = [{ ...keyDown, window: "thread" }, keyDown];
+  const postsOf = async (keys) => {
+    const before = editor.keyPosts.length;
+    await keys();
+    await editor.pump();
+    return editor.keyPosts.slice(before);
+  };
+  const held = (key) => async () => {
+    for (let i = 0; i < 4; i++) await keyboard.down(key);  // the repeats of a held key
+    await keyboard.up(key);
+  };
+
+  await editor.page.mouse.click(400, 10);
+  for (const key of ["a", "5", "ArrowUp", "Enter", "Shift"]) {
+    assert.deepEqual(await postsOf(() => keyboard.press(key)), [], key);
+  }
+  assert.deepEqual(await postsOf(held("Shift")), [], "Shift held for fine adjustment");
+  assert.deepEqual(await postsOf(() => keyboard.press(" ")), spaceBar);
+  assert.deepEqual(await postsOf(held(" ")), spaceBar, "a held space bar is one press");
+
+  // a field that takes typing keeps every key, the space bar too
+  await editor.page.evaluate(() => {
+    const note = document.createElement("div");
+    note.id = "editable-note";
+    note.contentEditable = "true";
+    note.textContent = "note";
+    document.body.append(note);
+  });
+  for (const field of ["#input-gain-val", "#editable-note"]) {
+    await editor.page.focus(field);
+    assert.deepEqual(await postsOf(() => keyboard.type("-12 3")), [], field);
+    assert.deepEqual(await postsOf(() => keyboard.press(" ")), [], field);
+  }
+  await editor.page.mouse.click(400, 10);
+  await showModal(editor, "savePresetModal");
+  await editor.page.click("#presetName");
+  assert.deepEqual(await postsOf(() => keyboard.type("Drum Bus 2")), [], "the preset name");
   await editor.end();
 });
 

@@ -89,7 +89,9 @@ class iDraggable extends iControl {
     if (this._disabled) return;
     e.preventDefault();
     fineAdjust.followEvent(e);
-    let delta = ((e.deltaY / 100) * 0.05) / this._effectiveGearing();
+    // With Shift held, Chromium and WebKit turn the wheel sideways: the notch arrives as deltaX.
+    const notch = e.deltaY !== 0 ? e.deltaY : e.deltaX;
+    let delta = ((notch / 100) * 0.05) / this._effectiveGearing();
     if (!this._horizontal) delta = -delta;
     this.setValue(this._value + delta);
   }
