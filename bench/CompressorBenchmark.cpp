@@ -1,6 +1,8 @@
 // Compressor throughput at 48 kHz stereo beside a loop of one log and one exp per frame, the floor that the gain
-// computer's per-sample arithmetic is measured against.
+// computer's per-sample arithmetic is measured against. The compressor's rows carry the name of the vector kernel
+// that this processor runs.
 #include "engine/CompressorCore.h"
+#include "engine/VectorMath.h"
 
 #include "bench/BlockFeeder.h"
 
@@ -84,6 +86,7 @@ void compressorBenchmark(benchmark::State& state, Character character) {
         benchmark::DoNotOptimize(block[0][blockSize - 1]);
     }
     reportFrames(state, blockSize, kSampleRate);
+    state.SetLabel(VectorMath::availableKernels().kernels[0].name);
 }
 
 void logExpBaseline(benchmark::State& state) {

@@ -205,6 +205,7 @@ private:
     friend struct AutoSetCompressorTestAccess;
 
     void setDefaults();
+    void setAnalyserRate(double rate);
     void setAutoFlag(std::atomic<bool>& flag, Parameter parameter, bool on);
     void publishDefaults();
     void publishProgress(double progress) { convergenceProgress.store(progress); }

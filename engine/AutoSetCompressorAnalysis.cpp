@@ -43,7 +43,7 @@ void AutoSetCompressor::processBlock(const double* const* channels, int numFrame
 
     autoTimeConstant->updateLevelStatistics(channels, blockChannels, numFrames);
     dynamicsAnalyzer->peakTimeConstant = autoTimeConstant->estimateAttack() / 1000.0;
-    dynamicsAnalyzer->process(channels, blockChannels, numFrames);
+    dynamicsAnalyzer->processFinite(channels, blockChannels, numFrames);
     updateRecommendations();
 }
 
@@ -58,7 +58,7 @@ void AutoSetCompressor::processBlock(const std::vector<std::vector<double>>& cha
     for (const auto& channel : channels) channelPointers.push_back(channel.data());
     if (!scanBlock(channelPointers.data(), blockChannels, numFrames).finite) return;
 
-    dynamicsAnalyzer->process(channelPointers.data(), blockChannels, numFrames);
+    dynamicsAnalyzer->processFinite(channelPointers.data(), blockChannels, numFrames);
     autoTimeConstant->updateLevelStatistics(channelPointers.data(), blockChannels, numFrames);
     updateRecommendations();
 }

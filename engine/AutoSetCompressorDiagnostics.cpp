@@ -52,10 +52,15 @@ std::string AutoSetCompressor::getAnalysisStats() {
         out << "\n";
         out << "AutoTimeCostant Analysis:\n";
         out << "  Current Crest: " << crest << "\n";
-        stats.minFoundCrestVal = std::min(stats.minFoundCrestVal, crest);
-        stats.maxFoundCrestVal = std::max(stats.maxFoundCrestVal, crest);
-        // The model keeps no running average; the middle of the range seen so far stands for it.
-        const double averageCrest = stats.minFoundCrestVal + (stats.maxFoundCrestVal - stats.minFoundCrestVal) * 0.5;
+        if (stats.peakMeasured()) {
+            stats.minFoundCrestVal = std::min(stats.minFoundCrestVal, crest);
+            stats.maxFoundCrestVal = std::max(stats.maxFoundCrestVal, crest);
+        }
+        // The model keeps no running average; the middle of the range seen so far stands for it, or the current
+        // measure while that range is still empty.
+        const bool crestFound = stats.minFoundCrestVal <= stats.maxFoundCrestVal;
+        const double averageCrest =
+            crestFound ? stats.minFoundCrestVal + (stats.maxFoundCrestVal - stats.minFoundCrestVal) * 0.5 : crest;
         out << "  Avg Crest: " << averageCrest << "\n";
         stats.curAttack = stats.rawAttackEstimate();
         out << "  Current Attack: " << stats.curAttack << " ms\n";
@@ -70,7 +75,7 @@ std::string AutoSetCompressor::getAnalysisStats() {
     out << "  Sample Rate: " << sampleRate << " Hz\n";
     out << "  Block Size: " << blockSize << " samples\n";
     out << "  Channels: " << numChannels << "\n";
-    out << "  Buffer Size: " << 4 * blockSize << " samples per channel\n";
+    out << "  Buffer Size: " << 4 * static_cast<int64_t>(blockSize) << " samples per channel\n";
     out << "\n";
     out << "Analysis Configuration:\n";
     out << "  Target Dynamic Range: " << targetDynamicRange << " dB\n";
@@ -147,7 +152,7 @@ double AutoSetCompressor::computeAttack() {
     const double common = stats.estimateAttack();
     const double current = stats.rawAttackEstimate();
     stats.curAttack = current;
-    const double mid = stats.validAudio
+    const double mid = stats.hasMeasuredAudio()
                            ? AutoTimeCostant::foldIntoFoundRange(current, stats.minFoundAttack, stats.maxFoundAttack)
                            : stats.minTimeAttack;
     double attack = 0.5 * common + 0.3 * current + 0.2 * mid;
@@ -166,7 +171,7 @@ double AutoSetCompressor::computeRelease() {
     const double common = stats.estimateRelease();
     stats.curRelease = stats.rawReleaseEstimate();
     const double current = std::max(stats.curRelease - stats.curAttack, stats.minTimeRelease);
-    const double mid = stats.validAudio
+    const double mid = stats.hasMeasuredAudio()
                            ? AutoTimeCostant::foldIntoFoundRange(current, stats.minFoundRelease, stats.maxFoundRelease)
                            : stats.minTimeRelease;
     double release = 0.5 * common + 0.3 * current + 0.2 * mid;

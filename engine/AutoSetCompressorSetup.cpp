@@ -10,7 +10,15 @@ namespace {
 bool acceptsSampleRate(double rate) { return rate > 0.0 && rate <= AutoSetCompressor::kMaxSampleRate; }
 bool acceptsBlockSize(int size) { return size >= 1 && size <= AutoSetCompressor::kMaxBlockSize; }
 bool acceptsChannels(int count) { return count >= 1 && count <= AutoSetCompressor::kMaxChannels; }
-double smoothingFor(double rate, int blockSize) { return 1.0 - std::exp(-blockSize / (0.2 * rate)); }
+// Negated after the division so that no block size, INT_MIN included, overflows.
+double smoothingFor(double rate, int blockSize) { return 1.0 - std::exp(-(blockSize / (0.2 * rate))); }
+
+// Orders the pair, then holds both ends within [lowest, highest]: reversed arguments cannot slip past a limit.
+void setOrderedRange(double a, double b, double lowest, double highest, double& low, double& high) {
+    if (a > b) std::swap(a, b);
+    low = std::max(std::min(a, highest), lowest);
+    high = std::max(std::min(b, highest), lowest);
+}
 }  // namespace
 
 AutoSetCompressor::AutoSetCompressor(double rate, int size)
@@ -18,12 +26,18 @@ AutoSetCompressor::AutoSetCompressor(double rate, int size)
       dynamicsAnalyzer(std::make_unique<DynamicsAnalyzer>()),
       sampleRate(rate),
       blockSize(size) {
-    dynamicsAnalyzer->setSampleRate(static_cast<int>(rate));
+    setAnalyserRate(rate);
     channelPointers.reserve(kMaxChannels);
     setDefaults();
 }
 
 AutoSetCompressor::~AutoSetCompressor() = default;
+
+void AutoSetCompressor::setAnalyserRate(double rate) {
+    // The analyser refuses every rate outside the accepted ones anyway; handing it 0 for them keeps the conversion
+    // defined for NaN and for rates beyond int.
+    dynamicsAnalyzer->setSampleRate(acceptsSampleRate(rate) ? static_cast<int>(rate) : 0);
+}
 
 void AutoSetCompressor::setDefaults() {
     adaptationSpeed = 0.1;
@@ -64,7 +78,7 @@ void AutoSetCompressor::publishDefaults() {
 void AutoSetCompressor::setSampleRate(double rate) {
     if (!acceptsSampleRate(rate)) return;
     sampleRate = rate;
-    dynamicsAnalyzer->setSampleRate(static_cast<int>(rate));
+    setAnalyserRate(rate);
     smoothingCoeff = smoothingFor(sampleRate, blockSize);
 }
 
@@ -81,7 +95,7 @@ void AutoSetCompressor::setSampleRateAndBlockSize(double rate, int size) {
     sampleRate = rate;
     blockSize = size;
     maxAnalysisSamples = 10.0 * rate;
-    dynamicsAnalyzer->setSampleRate(static_cast<int>(rate));
+    setAnalyserRate(rate);
 }
 
 void AutoSetCompressor::configure(double rate, int size, int count) {
@@ -90,7 +104,7 @@ void AutoSetCompressor::configure(double rate, int size, int count) {
     blockSize = size;
     numChannels = count;
     maxAnalysisSamples = 10.0 * rate;
-    dynamicsAnalyzer->setSampleRate(static_cast<int>(rate));
+    setAnalyserRate(rate);
     autoTimeConstant->clearStatistics();
 }
 
@@ -128,34 +142,25 @@ void AutoSetCompressor::setAllAuto(bool on) {
 }
 
 void AutoSetCompressor::setAttackRange(double low, double high) {
-    minAttack = std::max(low, 0.1);
-    maxAttack = std::min(high, 1000.0);
-    if (minAttack > maxAttack) std::swap(minAttack, maxAttack);
+    setOrderedRange(low, high, 0.1, 1000.0, minAttack, maxAttack);
     if (!autoTimeConstant) return;
     autoTimeConstant->minTimeAttack = autoTimeConstant->maxFoundAttack = minAttack;
     autoTimeConstant->maxTimeAttack = autoTimeConstant->minFoundAttack = maxAttack;
 }
 
 void AutoSetCompressor::setReleaseRange(double low, double high) {
-    minRelease = std::max(low, 1.0);
-    maxRelease = std::min(high, 5000.0);
-    if (minRelease > maxRelease) std::swap(minRelease, maxRelease);
+    setOrderedRange(low, high, 1.0, 5000.0, minRelease, maxRelease);
     if (!autoTimeConstant) return;
     autoTimeConstant->minTimeRelease = autoTimeConstant->maxFoundRelease = minRelease;
     autoTimeConstant->maxTimeRelease = autoTimeConstant->minFoundRelease = maxRelease;
 }
 
 void AutoSetCompressor::setThresholdRange(double a, double b) {
-    a = std::max(std::min(a, 0.0), -60.0);
-    b = std::max(std::min(b, 0.0), -60.0);
-    minThreshold = std::min(a, b);
-    maxThreshold = std::max(a, b);
+    setOrderedRange(a, b, -60.0, 0.0, minThreshold, maxThreshold);
 }
 
 void AutoSetCompressor::setRatioRange(double low, double high) {
-    minRatio = std::max(low, 1.0);
-    maxRatio = std::min(high, 20.0);
-    if (minRatio > maxRatio) std::swap(minRatio, maxRatio);
+    setOrderedRange(low, high, 1.0, 20.0, minRatio, maxRatio);
 }
 
 void AutoSetCompressor::getAttackRange(double& low, double& high) const {

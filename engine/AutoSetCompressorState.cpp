@@ -4,7 +4,7 @@ void AutoSetCompressor::reset() {
     autoTimeConstant->clearStatistics();
     // The analyser's reset marks its rate unset, so this rebuilds an empty window (in place: same length).
     dynamicsAnalyzer->reset();
-    dynamicsAnalyzer->setSampleRate(static_cast<int>(sampleRate));
+    setAnalyserRate(sampleRate);
     publishDefaults();
     materialType = "Unknown";
     analyzedSamples.fill(0);
@@ -91,6 +91,6 @@ void AutoSetCompressor::setState(const AutoSetState& state) {
     *dynamicsAnalyzer = state.dynamicsAnalyzer;  // reuses the window's storage when its length is unchanged
     // A stored state carries no window. Without one the model could never hear valid audio again, so an
     // unconverged restore would stop learning for good; give it an empty window at the model's rate.
-    if (dynamicsAnalyzer->getRingLength() == 0) dynamicsAnalyzer->setSampleRate(static_cast<int>(sampleRate));
+    if (dynamicsAnalyzer->getRingLength() == 0) setAnalyserRate(sampleRate);
     publishProgress(converged ? convergenceLevel : 0.0);
 }

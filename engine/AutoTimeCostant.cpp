@@ -8,6 +8,15 @@ namespace {
 constexpr double kQuietSquare = 0.001;
 constexpr double kAcceptance = 0.1;
 constexpr double kErrMultDecay = 0.99;
+// Estimates inside time ranges the model's setters allow differ by a factor of 10,000 at most, so a multiplier
+// below 1e-5 can never pass the acceptance test again. Flushing far below that changes no accepted estimate and
+// keeps a converged model, which still decays its multipliers on every block, out of subnormal arithmetic.
+constexpr double kErrMultFloor = 1e-20;
+
+double decayed(double errMult) {
+    errMult *= kErrMultDecay;
+    return errMult < kErrMultFloor ? 0.0 : errMult;
+}
 }  // namespace
 
 void AutoTimeCostant::updateLevelStatistics(const double* const* channels, int numChannels, int numFrames) {
@@ -61,7 +70,7 @@ double AutoTimeCostant::estimateAttack() {
         lastAttack = cur;
         return cur;
     }
-    lastAttackErrMult = lastAttackErrMult * kErrMultDecay;
+    lastAttackErrMult = decayed(lastAttackErrMult);
     return lastAttack;
 }
 
@@ -75,6 +84,6 @@ double AutoTimeCostant::estimateRelease() {
         lastRelease = candidate;
         return candidate;
     }
-    lastReleaseErrMult = lastReleaseErrMult * kErrMultDecay;
+    lastReleaseErrMult = decayed(lastReleaseErrMult);
     return lastRelease;
 }

@@ -24,9 +24,14 @@ struct AutoTimeCostant {
     double lastAttackErrMult = 1.0;
     double lastReleaseErrMult = 1.0;
 
+    // A fresh or cleared record has no peak yet: its power ratio means nothing.
+    bool peakMeasured() const { return peakVal > 0.0; }
+    // Only then may an estimate widen a found range. A fresh record claims valid audio before any peak; folding its
+    // meaningless estimate in would pin the bottom of the time range into the found range for good.
+    bool hasMeasuredAudio() const { return validAudio && peakMeasured(); }
     // scale x rmsVal / peakVal, evaluated in that order; 0 while no peak has been measured, so that a fresh or
     // cleared record never yields (or stores) NaN.
-    double scaledByPowerRatio(double scale) const { return peakVal > 0.0 ? scale * rmsVal / peakVal : 0.0; }
+    double scaledByPowerRatio(double scale) const { return peakMeasured() ? scale * rmsVal / peakVal : 0.0; }
     // Raw estimates from the present statistics, before any hysteresis.
     double rawAttackEstimate() const { return minTimeAttack + scaledByPowerRatio(maxTimeAttack - minTimeAttack); }
     double rawReleaseEstimate() const {

@@ -1,5 +1,7 @@
 #include "engine/CompressorCore.h"
 
+#include "engine/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,10 +44,37 @@ double sixtyDecibelCoeff(int32_t sampleRate, double ms) {
     return samples > 0.0 ? std::pow(0.001, 1.0 / samples) : 0.0;
 }
 
+// Both candidates are computed before the choice, so that the next sample waits for a multiply-add and a select
+// rather than for the comparison as well.
 double follow(double value, double target, double attackCoeff, double releaseCoeff) {
-    const double c = target > value ? attackCoeff : releaseCoeff;
-    value = c * value + (1.0 - c) * target;
+    const double attacked = attackCoeff * value + (1.0 - attackCoeff) * target;
+    const double released = releaseCoeff * value + (1.0 - releaseCoeff) * target;
+    value = target > value ? attacked : released;
     return value < kFlushToZero ? 0.0 : value;
+}
+
+// The value that `pick` (a minimum or a maximum) keeps out of `count` values and `start`. Four running results
+// keep each comparison from waiting on the one before.
+template <class Pick>
+double extreme(const double* values, int count, double start, Pick pick) {
+    double a = start, b = start, c = start, d = start;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        a = pick(values[i], a);
+        b = pick(values[i + 1], b);
+        c = pick(values[i + 2], c);
+        d = pick(values[i + 3], d);
+    }
+    for (; i < count; ++i) a = pick(values[i], a);
+    return pick(pick(a, b), pick(c, d));
+}
+
+double smallest(const double* values, int count, double start) {
+    return extreme(values, count, start, [](double x, double y) { return std::min(x, y); });
+}
+
+double largest(const double* values, int count, double start) {
+    return extreme(values, count, start, [](double x, double y) { return std::max(x, y); });
 }
 
 // The block's channels, with the count fixed at compile time for mono and stereo so the per-sample loops unroll.
@@ -74,24 +103,24 @@ private:
 
 }  // namespace
 
-// The gain computer for one block: the settings as per-block constants and the running state as locals, stored
-// back into the compressor when the block ends.
+// The gain computer for one piece: the settings as per-piece constants and the running state as locals, stored
+// back into the compressor when the piece ends. Its two serial passes sit on either side of the vector logarithm
+// and the vector exponential.
 class CompressorCore::GainComputer {
 public:
     explicit GainComputer(CompressorCore& core)
         : core(core),
-          threshold(core.threshold),
+          threshold(core.autoThreshold ? crestThreshold(core.autoTimeConstant) : core.threshold),
           kneeWidth(core.kneeWidth),
           ratio(core.ratio >= 1.0 ? core.ratio : 1.0),
           makeup(core.makeup),
           rmsMode(core.detectorMode == 2),
           rmsWindowSamples(core.rmsWindowSamples),
           dualRelease(core.dualRelease),
-          autoThreshold(core.autoThreshold),
           alternateGain(core.alternateGain),
           autoMakeup(core.autoMakeup),
           // The margin dwarfs the rounding of exp and log for every threshold that exp can represent.
-          surelyBelowThreshold(core.autoThreshold ? 0.0 : std::exp(core.threshold - 1e-6)),
+          surelyBelowThreshold(std::exp(threshold - 1e-6)),
           attack(core.envelope.attackCoeff),
           release(core.envelope.releaseCoeff),
           secondAttack(core.secondEnvelope.attackCoeff),
@@ -112,52 +141,81 @@ public:
         core.rmsWindow = window;
     }
 
-    // Linear gain for one detector sample.
-    double computeGain(double x) {
-        x = detectorInput(x);
+    // Floored linear detector levels of a piece's detector samples.
+    void detectLevels(const double* key, double* levels, int length) {
         if (rmsMode) {
-            window.push(x * x, rmsWindowSamples);
-            x = window.rms();
-            rmsValue = x;
+            RmsWindow ring = window;
+            for (int i = 0; i < length; ++i) {
+                const double x = detectorInput(key[i]);
+                ring.push(x * x, rmsWindowSamples);
+                levels[i] = ring.rms();
+            }
+            window = ring;
+            if (length > 0) rmsValue = levels[length - 1];
+        } else {
+            for (int i = 0; i < length; ++i) levels[i] = detectorInput(key[i]);
         }
-        if (x > detectorPeak) detectorPeak = x;
+        const double pieceLoudest = largest(levels, length, 0.0);
+        detectorPeak = std::max(detectorPeak, pieceLoudest);
+        loudestLevel = std::max(pieceLoudest, kDetectorFloor);
+        for (int i = 0; i < length; ++i) levels[i] = std::max(levels[i], kDetectorFloor);
+    }
 
-        const double t = autoThreshold ? crestThreshold() : threshold;
-        const double level = std::max(x, kDetectorFloor);
-        // Clearly below the threshold the logarithm would only give a negative excess: skip it.
-        const double over = level < surelyBelowThreshold ? 0.0 : std::max(0.0, std::log(level) - t);
-        value = follow(value, over, attack, release);
-        double h = value;
-        if (dualRelease) {
-            secondValue = follow(secondValue, over, secondAttack, secondRelease);
-            h = 0.5 * value + 0.5 * secondValue;
+    // Logarithms of the levels, in place. A piece that stays clearly below the threshold needs none: the threshold
+    // itself then stands in for every logarithm, which gives the same zero excess.
+    void takeLogarithms(double* levels, int length) const {
+        if (loudestLevel < surelyBelowThreshold) {
+            std::fill(levels, levels + length, threshold);
+        } else {
+            VectorMath::log(levels, length);
         }
+    }
 
-        const double w = alternateGain ? std::max(0.0, -(0.5 * t + makeupState)) : kneeWidth;
-        double k = 0.0;
-        if (h >= w / 2) {
-            k = h;
-        } else if (h > -w / 2) {
-            const double inKnee = h + w / 2;
-            k = inKnee * inKnee / (2 * w);
-        }
-        double reduction = k;
-        if (k > 0.0) reduction = alternateGain ? -k : k - k / ratio;
+    // Turns the logarithms of a piece's detector levels, in place, into the exponents of their linear gains:
+    // makeup minus reduction. The serial part of the piece: the state stays in locals, which the values written
+    // cannot alias.
+    void gainExponents(double* values, int length) {
+        double envelopeValue = value;
+        double secondEnvelopeValue = secondValue;
+        double runningMakeup = makeupState;
+        for (int i = 0; i < length; ++i) {
+            const double over = std::max(0.0, values[i] - threshold);
+            envelopeValue = follow(envelopeValue, over, attack, release);
+            double h = envelopeValue;
+            if (dualRelease) {
+                secondEnvelopeValue = follow(secondEnvelopeValue, over, secondAttack, secondRelease);
+                h = 0.5 * envelopeValue + 0.5 * secondEnvelopeValue;
+            }
 
-        double m = makeup;
-        if (autoMakeup) {
-            makeupState = 0.99 * makeupState + 0.01 * reduction;
-            if (std::fabs(makeupState) < kFlushToZero) makeupState = 0.0;
-            m = makeupState;
+            const double w = alternateGain ? std::max(0.0, -(0.5 * threshold + runningMakeup)) : kneeWidth;
+            double k = 0.0;
+            if (h >= w / 2) {
+                k = h;
+            } else if (h > -w / 2) {
+                const double inKnee = h + w / 2;
+                k = inKnee * inKnee / (2 * w);
+            }
+            double reduction = k;
+            if (k > 0.0) reduction = alternateGain ? -k : k - k / ratio;
+
+            double m = makeup;
+            if (autoMakeup) {
+                runningMakeup = 0.99 * runningMakeup + 0.01 * reduction;
+                if (std::fabs(runningMakeup) < kFlushToZero) runningMakeup = 0.0;
+                m = runningMakeup;
+            }
+            values[i] = m - reduction;
         }
-        return std::exp(m - reduction);
+        value = envelopeValue;
+        secondValue = secondEnvelopeValue;
+        makeupState = runningMakeup;
     }
 
 private:
-    // Threshold from the smallest crest ratio seen so far. Left unguarded: before any peak the NaN measure leaves
-    // the found range alone, where a 0 would make the threshold ln 0.
-    double crestThreshold() {
-        AutoTimeCostant& stats = core.autoTimeConstant;
+    // Threshold from the smallest crest ratio seen so far. The measure is constant over a block (the statistics
+    // pass runs before it), so taking it once per piece gives what every sample would. Left unguarded: before any
+    // peak the NaN measure leaves the found range alone, where a 0 would make the threshold ln 0.
+    static double crestThreshold(AutoTimeCostant& stats) {
         const double crest = 0.1 * stats.rmsVal / stats.peakVal;
         if (crest < stats.minFoundCrestVal) stats.minFoundCrestVal = crest;
         if (crest > stats.maxFoundCrestVal) stats.maxFoundCrestVal = crest;
@@ -172,7 +230,6 @@ private:
     const bool rmsMode;
     const int32_t rmsWindowSamples;
     const bool dualRelease;
-    const bool autoThreshold;
     const bool alternateGain;
     const bool autoMakeup;
     const double surelyBelowThreshold;
@@ -186,10 +243,11 @@ private:
     double detectorPeak;
     double rmsValue;
     RmsWindow window;
+    double loudestLevel = 0.0;  // of the piece, floored
 };
 
 CompressorCore::CompressorCore(double minAttackMs, double maxAttackMs, double minReleaseMs, double maxReleaseMs)
-    : keyBuffer(kDefaultBlockSize, 0.0), rmsStorage(kMaxRmsWindowSamples, 0.0) {
+    : keyBuffer(kDefaultBlockSize, 0.0), stageBuffer(kDefaultBlockSize, 0.0), rmsStorage(kMaxRmsWindowSamples, 0.0) {
     static_assert((kMaxRmsWindowSamples & (kMaxRmsWindowSamples - 1)) == 0, "the ring indexes with a mask");
     rmsWindow.ring = rmsStorage.data();
     rmsWindow.mask = kMaxRmsWindowSamples - 1;
@@ -212,6 +270,7 @@ void CompressorCore::setNumChannels(int n) { numChannels = n; }
 void CompressorCore::setBlockSize(int n) {
     if (n < 1) return;
     keyBuffer.assign(static_cast<size_t>(n), 0.0);
+    stageBuffer.assign(static_cast<size_t>(n), 0.0);
 }
 
 void CompressorCore::setAttack(double ms) { attackMs = ms; }
@@ -291,7 +350,7 @@ void CompressorCore::updateCoefficients() {
     double attackTime = attackMs;
     if (autoAttack) {
         attackTime = stats.minTimeAttack;
-        if (stats.validAudio) {
+        if (stats.hasMeasuredAudio()) {
             stats.curAttack = stats.rawAttackEstimate();
             attackTime =
                 AutoTimeCostant::foldIntoFoundRange(stats.curAttack, stats.minFoundAttack, stats.maxFoundAttack);
@@ -302,7 +361,7 @@ void CompressorCore::updateCoefficients() {
     double releaseTime = releaseMs;
     if (autoRelease) {
         releaseTime = stats.minTimeRelease;
-        if (stats.validAudio) {
+        if (stats.hasMeasuredAudio()) {
             stats.curRelease = stats.rawReleaseEstimate();
             const double r = std::max(stats.minTimeRelease, stats.curRelease - stats.curAttack);
             releaseTime = AutoTimeCostant::foldIntoFoundRange(r, stats.minFoundRelease, stats.maxFoundRelease);
@@ -352,27 +411,27 @@ double CompressorCore::processPiece(double** channels, double* const* sidechainC
     GainComputer gain(*this);
     const ChannelSet<FixedCount> audio(channels, numChannels);
     double* key = keyBuffer.data();
-    double minGain = 1.0;
+    double* work = stageBuffer.data();
+
+    // In feedback mode the detector hears the previous piece's output at the same index: a delay of one block.
     if (!feedbackDetection) {
-        for (int i = 0; i < length; ++i) {
-            key[i] = audio.mean(offset + i);
-            const double g = gain.computeGain(std::fabs(key[i]));
-            minGain = std::min(g, minGain);
-            audio.scale(offset + i, g);
-        }
-    } else {
-        // The detector hears the previous piece's output at the same index: a delay of one block.
+        for (int i = 0; i < length; ++i) key[i] = audio.mean(offset + i);
+    } else if (sidechainChannels != nullptr) {
         const ChannelSet<FixedCount> sidechainAudio(sidechainChannels, numChannels);
-        for (int i = 0; i < length; ++i) {
-            if (sidechainChannels != nullptr) key[i] = sidechainAudio.mean(offset + i);
-            const double g = gain.computeGain(std::fabs(key[i]));
-            minGain = std::min(g, minGain);
-            audio.scale(offset + i, g);
-            if (!useSidechain) key[i] = audio.mean(offset + i);
-        }
+        for (int i = 0; i < length; ++i) key[i] = sidechainAudio.mean(offset + i);
+    }
+
+    gain.detectLevels(key, work, length);
+    gain.takeLogarithms(work, length);
+    gain.gainExponents(work, length);
+    VectorMath::exp(work, length);
+
+    for (int i = 0; i < length; ++i) audio.scale(offset + i, work[i]);
+    if (feedbackDetection && !useSidechain) {
+        for (int i = 0; i < length; ++i) key[i] = audio.mean(offset + i);
     }
     gain.storeBack();
-    return minGain;
+    return smallest(work, length, 1.0);
 }
 
 double CompressorCore::getGainReductionDb() const {

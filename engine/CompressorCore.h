@@ -18,9 +18,9 @@ struct Envelope {
 // Feed-forward (or one-block feedback) compressor working in the log domain: levels, threshold, knee, makeup and
 // reductions are natural logarithms of amplitudes. Setters only store; process() compresses a block in place.
 //
-// Real-time contract: process() never allocates and takes no lock. Everything it needs (the RMS ring, keyBuffer)
-// is sized by the constructor and setBlockSize(), outside the audio path. getGainReductionDb() may be called from
-// any thread while process() runs; everything else must be serialised by the owner.
+// Real-time contract: process() never allocates and takes no lock. Everything it needs (the RMS ring, keyBuffer,
+// the stage buffer) is sized by the constructor and setBlockSize(), outside the audio path. getGainReductionDb()
+// may be called from any thread while process() runs; everything else must be serialised by the owner.
 class CompressorCore {
 public:
     static constexpr int kMaxRmsWindowSamples = 8192;
@@ -111,6 +111,9 @@ private:
     double makeup = 0.0;
     double detectorPeak = 0.0;
     std::vector<double> keyBuffer;
+    // One value per frame of a piece, through the stages of processPiece: detector level, its logarithm, the gain
+    // exponent, the gain. As long as keyBuffer.
+    std::vector<double> stageBuffer;
     double** sidechain = nullptr;
     bool autoAttack = false;
     bool autoRelease = false;

@@ -12,6 +12,16 @@ constexpr double kTunedBlockSeconds = 0.011609977324263039;
 
 double clampFilterCoeff(double coeff) { return std::min(std::max(coeff, 0.001), 0.5); }
 
+// The largest reduction whose ratio, 1 + reduction, still fits the integer ratio.
+constexpr double kMaxGainReduction = std::numeric_limits<int32_t>::max() - 1.0;
+
+// Whole dB of reduction for the excess of the crest factor over the target. NaN counts as 0, and the value is held
+// where the ratio derived from it stays an int32.
+double wholeGainReduction(double excessDb) {
+    if (std::isnan(excessDb)) return 0.0;
+    return std::round(std::min(std::max(excessDb, 0.0), kMaxGainReduction));
+}
+
 bool allFinite(const double* samples, int count) {
     bool finite = true;
     for (int i = 0; i < count; ++i) finite &= std::fabs(samples[i]) <= std::numeric_limits<double>::max();
@@ -46,11 +56,17 @@ void DynamicsAnalyzer::process(const std::vector<std::vector<double>>& block) {
 }
 
 void DynamicsAnalyzer::process(const double* const* channels, int numChannels, int numFrames) {
+    if (channels == nullptr) return;
     const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
-    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
     for (int c = 0; c < n; ++c) {
         if (!allFinite(channels[c], numFrames)) return;
     }
+    processFinite(channels, numChannels, numFrames);
+}
+
+void DynamicsAnalyzer::processFinite(const double* const* channels, int numChannels, int numFrames) {
+    const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
+    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
 
     // Only the last ringLength frames of an oversized block survive the wrap, so only they are written.
     const int skipped = std::max(numFrames - ringLength, 0);
@@ -63,8 +79,14 @@ void DynamicsAnalyzer::process(const double* const* channels, int numChannels, i
         std::copy(source, source + firstRun, ring + start);
         if (firstRun < written) std::copy(source + firstRun, source + written, ring);
     }
-    // A ring the block leaves alone (the second one, under a mono block) still follows the write position.
-    for (std::size_t c = 0; c < ringBuffers.size(); ++c) windowLevels[c].refresh(ringBuffers[c].data(), start, written);
+    // A ring the block leaves alone (the second one, under a mono block) is not measured until a block writes it.
+    for (int c = 0; c < static_cast<int>(ringBuffers.size()); ++c) {
+        if (c < n) {
+            windowLevels[c].refresh(ringBuffers[c].data(), start, written);
+        } else {
+            windowLevels[c].skip(numFrames);
+        }
+    }
     if (static_cast<int64_t>(writeIndex) + numFrames >= ringLength) ringFilled = true;
     writeIndex = static_cast<int32_t>((static_cast<int64_t>(writeIndex) + numFrames) % ringLength);
 
@@ -103,7 +125,7 @@ void DynamicsAnalyzer::updateProposal() {
 }
 
 void DynamicsAnalyzer::propose(double rmsDb, double peakDb, double thresholdWithoutReduction) {
-    estimatedGainReduction = std::round(std::max(crestFactor - targetDynamicRange, 0.0));
+    estimatedGainReduction = wholeGainReduction(crestFactor - targetDynamicRange);
     recommendedRatio = 1 + static_cast<int32_t>(estimatedGainReduction);
     recommendedThreshold = estimatedGainReduction > 0.0
                                ? thresholdFromDecibels(rmsDb, peakDb, recommendedRatio, estimatedGainReduction)
@@ -111,7 +133,7 @@ void DynamicsAnalyzer::propose(double rmsDb, double peakDb, double thresholdWith
 }
 
 void DynamicsAnalyzer::setTargetDynamicRange(double dB) {
-    targetDynamicRange = dB;
+    targetDynamicRange = std::isnan(dB) ? 0.0 : dB;  // NaN would poison every later proposal and the saved state
     propose(linearToDecibels(rmsLevel), linearToDecibels(peakLevel), normalizationLevel);
 }
 
@@ -149,7 +171,11 @@ void DynamicsAnalyzer::setTimeConstants(double rmsMs, double peakMs) {
 }
 
 double DynamicsAnalyzer::ratioFromGainReduction() const {
-    return static_cast<double>(static_cast<int>(estimatedGainReduction + 1.0));
+    // The field may hold any value a caller or a restore put there: NaN counts as 0 and the rest is held inside
+    // the int range before the conversion.
+    if (std::isnan(estimatedGainReduction)) return 1.0;
+    const double reduction = std::min(std::max(estimatedGainReduction, -kMaxGainReduction), kMaxGainReduction);
+    return static_cast<double>(static_cast<int32_t>(reduction + 1.0));
 }
 
 double DynamicsAnalyzer::computeThreshold(double rms, double peak, int ratio, double gainReduction) const {

@@ -46,11 +46,14 @@ public:
     // the window. A block holding a non-finite sample is ignored. Never allocates.
     void process(const std::vector<std::vector<double>>& block);
     void process(const double* const* channels, int numChannels, int numFrames);
+    // As process, for a block that the caller has already found finite throughout.
+    void processFinite(const double* const* channels, int numChannels, int numFrames);
 
     // Measures a time-ordered window by a plain scan and sets the levels and the proposal.
     void analyze(const std::vector<std::vector<double>>& window);
 
-    // Recomputes the proposal from the stored levels; with no reduction the threshold is normalizationLevel.
+    // Recomputes the proposal from the stored levels; with no reduction the threshold is normalizationLevel. A NaN
+    // target counts as 0.
     void setTargetDynamicRange(double dB);
 
     // Back to filling: levels and proposal cleared, rings zeroed in place, rate marked unset.

@@ -14,6 +14,7 @@ void DynamicsAnalyzerWindowLevels::resize(int newRingLength) {
 void DynamicsAnalyzerWindowLevels::clear() {
     std::fill(chunks.begin(), chunks.end(), Level{});
     head = 0;
+    skippedFrames = 0;
     retotalQueue(std::max(chunkCount - 1, 0));
     total = Level{};
 }
@@ -21,7 +22,10 @@ void DynamicsAnalyzerWindowLevels::clear() {
 void DynamicsAnalyzerWindowLevels::refresh(const double* ring, int first, int count) {
     if (chunkCount == 0 || count <= 0) return;
     const int next = static_cast<int>((static_cast<long long>(first) + count) % ringLength);
-    if (count >= ringLength - kChunkLength) {
+    // Skipped frames count as written: the head walks over them too, from where it stopped.
+    const long long span = static_cast<long long>(count) + skippedFrames;
+    skippedFrames = 0;
+    if (span >= ringLength - kChunkLength) {
         // Close to a whole lap or more: every chunk may have changed.
         rebuild(ring, next / kChunkLength);
     } else {
@@ -30,6 +34,11 @@ void DynamicsAnalyzerWindowLevels::refresh(const double* ring, int first, int co
     const Level headLevel = measureChunk(ring, head);
     const Level queue = frontCount > 0 ? join(suffix[after(head)], back) : back;
     total = join(queue, headLevel);
+}
+
+void DynamicsAnalyzerWindowLevels::skip(int count) {
+    if (count > 0) skippedFrames = static_cast<int>(std::min(static_cast<long long>(skippedFrames) + count,
+                                                             static_cast<long long>(ringLength)));
 }
 
 DynamicsAnalyzerWindowLevels::Level DynamicsAnalyzerWindowLevels::measureChunk(const double* ring, int chunk) const {

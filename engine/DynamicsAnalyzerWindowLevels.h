@@ -20,6 +20,9 @@ public:
     // The ring has been written for count frames from position first (wrapping at its end; count may exceed the
     // ring, which then holds the last frames). The next write position is (first + count) mod ringLength.
     void refresh(const double* ring, int first, int count);
+    // The write position moved on by count frames that left this ring alone (a block of fewer channels). Its
+    // contents, and so its levels, are unchanged; the next refresh catches up with the position.
+    void skip(int count);
 
     double sumOfSquares() const { return total.sum; }
     double peak() const { return total.peak; }
@@ -41,7 +44,8 @@ private:
 
     int ringLength = 0;
     int chunkCount = 0;
-    int head = 0;                // chunk holding the next write position
+    int head = 0;                // chunk holding the next write position, as of the last refresh
+    int skippedFrames = 0;       // how far the write position has moved on since, at most ringLength
     std::vector<Level> chunks;   // measured level of every chunk but the head
     std::vector<Level> suffix;   // for the queue's front part: the level from this chunk to the front's end
     int frontCount = 0;          // queue chunks, from the one after the head, that belong to the front part

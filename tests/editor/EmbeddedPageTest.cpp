@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,12 +32,16 @@ TEST(EmbeddedPage, StoredTextDecodesToThePageByteForByte) {
 }
 
 // A build that quietly fell back to a placeholder would ship a plug-in without an editor.
-TEST(EmbeddedPage, IsTheRealPageUnlessThePlaceholderWasAskedFor) {
+TEST(EmbeddedPage, IsTheEditorWithEveryFunctionThePluginCalls) {
+    if (VARDEK_PLACEHOLDER_PAGE) GTEST_SKIP() << "this build was asked for the placeholder page";
     const std::vector<std::uint8_t> buffer = DecodeStoredPage({kEmbeddedPageText, kEmbeddedPageTextLength});
     const std::string page(reinterpret_cast<const char*>(buffer.data()));
-    const bool hasTheBridge = page.find("function SPVFD(") != std::string::npos;
-    const bool hasTheControls = page.find("class iVerticalFader") != std::string::npos;
-    EXPECT_EQ(hasTheBridge && hasTheControls, !VARDEK_PLACEHOLDER_PAGE);
+    EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
+    EXPECT_NE(page.find("<title>Vardek Quibrel</title>"), std::string::npos);
+    EXPECT_NE(page.find("class iVerticalFader"), std::string::npos);
+    for (const char* function : {"SPVFD", "SCVFD", "SAMFD", "SCMFD", "SMMFD", "SSMFD"}) {
+        EXPECT_NE(page.find(std::string("function ") + function + "("), std::string::npos) << function;
+    }
 }
 
 struct DecodeCase {

@@ -69,21 +69,20 @@ TEST_F(ScriptDelivery, TaggedMessagesReachTheHandlerWithTheirPaddingZeros)
     EXPECT_EQ(ReadWholeFile(settings.folder() + "/preferences.json"), R"({"dark":1})");
 }
 
-TEST_F(ScriptDelivery, KeyPressesFromThePageFollowThePlatform)
-{
 #if VARDEK_FLAVOUR_WINDOWS
+// The page sends key messages only on Windows, where the space key passes through to the host.
+TEST_F(ScriptDelivery, KeyPressesFromThePagePostOnlyTheSpaceKeyDown)
+{
     win32::ResetRecorder();
-#endif
     for (const char* key : {R"({"msg":"SKPFUI","keyCode":32,"utf8":" ","S":false,"C":false,"A":false,"isUp":false})",
                             R"({"msg":"SKPFUI","keyCode":65,"utf8":"a","S":false,"C":false,"A":false,"isUp":false})",
                             R"({"msg":"SKPFUI","keyCode":32,"utf8":" ","S":false,"C":false,"A":false,"isUp":true})",
                             R"({"msg":"SKPFUI","keyCode":32,"utf8":" ","S":1,"C":false,"A":false,"isUp":false})"}) {
         plugin().DispatchPageMessage(key);
     }
-#if VARDEK_FLAVOUR_WINDOWS
     // Only the space key-down is posted, to the thread's own queue (no window).
     EXPECT_THAT(win32::RecordedPosts(), ElementsAre(win32::PostedMessage{nullptr, WM_KEYDOWN, VK_SPACE, 0}));
-#endif
 }
+#endif
 
 }  // namespace

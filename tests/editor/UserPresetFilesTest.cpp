@@ -34,11 +34,13 @@ TEST(SettingsFolder, ComesFromTheEnvironmentAndIsCreatedOneLevelDeep) {
 }
 
 TEST(SettingsFolder, FallsBackToTheXdgConfigFolder) {
-    unsetenv("VARDEK_SETTINGS_DIR");
-    setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
-    EXPECT_EQ(UserSettingsFolder("VardekTolvanic"), "/xdg/config/VardekTolvanic");
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", "/home/someone", 1);
+    const ScopedEnvironmentVariable noOverride("VARDEK_SETTINGS_DIR", std::nullopt);
+    const ScopedEnvironmentVariable home("HOME", "/home/someone");
+    {
+        const ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", "/xdg/config");
+        EXPECT_EQ(UserSettingsFolder("VardekTolvanic"), "/xdg/config/VardekTolvanic");
+    }
+    const ScopedEnvironmentVariable noXdg("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(UserSettingsFolder("VardekTolvanic"), "/home/someone/.config/VardekTolvanic");
 }
 

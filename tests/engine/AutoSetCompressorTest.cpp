@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,7 +110,7 @@ TEST(LearningModelSetup, AudioConfigurationAcceptsOnlyItsRanges) {
 
     AutoSetCompressor model(44100.0, 512);
     model.setSampleRate(48000.0);
-    EXPECT_DOUBLE_EQ(Access::smoothingCoeff(model), 1.0 - std::exp(-512.0 / 9600.0));
+    EXPECT_DOUBLE_EQ(Access::smoothingCoeff(model), 0.05193606150660446);  // 1 - exp(-512 / (0.2 x 48000))
     EXPECT_EQ(Access::maxAnalysisSamples(model), 441000.0);
     for (double bad : {0.0, -1.0, 384001.0}) model.setSampleRate(bad);
     EXPECT_EQ(model.getSampleRate(), 48000.0);
@@ -155,6 +156,18 @@ TEST(LearningModelSetup, RangeSettersClampAndOrder) {
          -60, 0},
         {"ratio clamped", &AutoSetCompressor::setRatioRange, &AutoSetCompressor::getRatioRange, 0.5, 30, 1, 20},
         {"ratio swapped", &AutoSetCompressor::setRatioRange, &AutoSetCompressor::getRatioRange, 10, 2, 2, 10},
+        // Reversed arguments beyond the limits are ordered first, so neither end slips past its limit.
+        {"attack reversed beyond both limits", &AutoSetCompressor::setAttackRange, &AutoSetCompressor::getAttackRange,
+         2000, 0.01, 0.1, 1000},
+        {"release reversed beyond both limits", &AutoSetCompressor::setReleaseRange,
+         &AutoSetCompressor::getReleaseRange, 9000, 0, 1, 5000},
+        {"ratio reversed beyond both limits", &AutoSetCompressor::setRatioRange, &AutoSetCompressor::getRatioRange, 30,
+         0.5, 1, 20},
+        // Both ends beyond the same limit: the range closes at that limit instead of turning inside out.
+        {"attack wholly above", &AutoSetCompressor::setAttackRange, &AutoSetCompressor::getAttackRange, 3000, 2000,
+         1000, 1000},
+        {"release wholly below", &AutoSetCompressor::setReleaseRange, &AutoSetCompressor::getReleaseRange, 0.5, 0.2, 1,
+         1},
     };
     for (const Case& c : cases) {
         AutoSetCompressor model(44100.0, 512);
@@ -176,6 +189,39 @@ TEST(LearningModelSetup, RangeSettersClampAndOrder) {
     EXPECT_EQ(Access::stats(model).maxFoundRelease, 50.0);
     EXPECT_EQ(Access::stats(model).maxTimeRelease, 100.0);
     EXPECT_EQ(Access::stats(model).minFoundRelease, 100.0);
+    model.setAttackRange(2000, 0.01);
+    EXPECT_EQ(Access::stats(model).minTimeAttack, 0.1) << "the floor the estimates divide by";
+    model.setReleaseRange(9000, 0);
+    EXPECT_EQ(Access::stats(model).minTimeRelease, 1.0);
+}
+
+// Arguments no plug-in passes: every conversion to int stays defined (the sanitizer build watches), rates the
+// analyser cannot build for leave it without a window, and the report writes the true buffer size.
+TEST(LearningModelSetup, ConstructorArgumentsBeyondRangeConvertSafely) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double rate;
+        int blockSize;
+        int32_t analyserRate;
+        const char* bufferLine;
+    };
+    const Case cases[] = {
+        {std::nan(""), 512, -1, "  Buffer Size: 2048 samples"},
+        {1e12, 512, -1, "  Buffer Size: 2048 samples"},
+        {-1e12, 512, -1, "  Buffer Size: 2048 samples"},
+        {kInf, 512, -1, "  Buffer Size: 2048 samples"},
+        {48000.7, 512, 48000, "  Buffer Size: 2048 samples"},
+        {44100, 1 << 30, 44100, "  Buffer Size: 4294967296 samples"},
+        {44100, std::numeric_limits<int>::max(), 44100, "  Buffer Size: 8589934588 samples"},
+        {44100, std::numeric_limits<int>::min(), 44100, "  Buffer Size: -8589934592 samples"},
+    };
+    for (const Case& c : cases) {
+        AutoSetCompressor model(c.rate, c.blockSize);
+        EXPECT_EQ(Access::analyzer(model).sampleRate, c.analyserRate) << c.rate;
+        model.reset();
+        EXPECT_EQ(Access::analyzer(model).sampleRate, c.analyserRate) << c.rate << " after a reset";
+        EXPECT_NE(model.getAnalysisStats().find(c.bufferLine), std::string::npos) << c.rate << " " << c.blockSize;
+    }
 }
 
 TEST(LearningModelSetup, TargetsAndSpeedAreLimited) {
@@ -280,7 +326,7 @@ TEST(LearningModelAnalysis, BlockHoldingANonFiniteSampleIsNotAnalysed) {
         EXPECT_TRUE(footprint(model) == before);
     }
     analyse(model, constant(2, 512, 0.5));
-    EXPECT_TRUE(std::isfinite(Access::stats(model).rmsVal));
+    EXPECT_NEAR(Access::stats(model).rmsVal, 0.25, 1e-12) << "long settled on the squares of 0.5";
     EXPECT_TRUE(model.hasValidAudio()) << "the model can still converge";
 }
 

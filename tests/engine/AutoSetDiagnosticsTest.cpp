@@ -197,10 +197,11 @@ TEST(AnalysisReport, AdvancesTheHysteresisAndFoldsTheCrest) {
 
 TEST(Diagnostics, RecommendationsAndStatusOfALearnedModel) {
     auto model = learnedFromSquareWave();
+    // The published values the analysis report above shows for this model.
     AutoSetRecommendations recommendations = model->getRecommendations();
-    EXPECT_DOUBLE_EQ(recommendations.attack, model->getRecommendedAttack());
-    EXPECT_DOUBLE_EQ(recommendations.ratio, model->getRecommendedRatio());
-    EXPECT_DOUBLE_EQ(recommendations.knee, model->getRecommendedKnee());
+    EXPECT_EQ(recommendations.attack, 30.0);
+    EXPECT_EQ(recommendations.ratio, 2.0);
+    EXPECT_NEAR(recommendations.knee, 1.0, 1e-9) << "smoothed toward 1 dB, not rounded";
     EXPECT_EQ(recommendations.materialType, "Unknown");
     EXPECT_TRUE(recommendations.isValid);
     model->setBypass(true);
@@ -215,8 +216,8 @@ TEST(Diagnostics, RecommendationsAndStatusOfALearnedModel) {
     EXPECT_EQ(status.timeStatus.score1 + status.timeStatus.score2 + status.levelStatus.score3, 30);
     EXPECT_EQ(status.progress, 1.0);
     EXPECT_EQ(status.validity, 1.0);
-    EXPECT_DOUBLE_EQ(status.release, model->getRecommendedRelease());
-    EXPECT_EQ(status.crestFactor, model->getCrestFactor());
+    EXPECT_EQ(status.release, 970.0);
+    EXPECT_EQ(status.crestFactor, 0.0) << "a square wave's peak is its RMS";
 
     AutoSetCompressor fresh(44100.0, 512);
     const AutoSetStatus silent = fresh.getStatus();
@@ -338,19 +339,35 @@ TEST(AlternativeRules, TimesBlendCommonCurrentAndMiddleEstimates) {
     EXPECT_EQ(limited.computeAttack(), 20) << "limited to the model's attack range";
 }
 
-TEST(AlternativeRules, WithoutAMeasuredPeakNothingBecomesNaN) {
-    AutoSetCompressor fresh(44100.0, 512);
-    EXPECT_TRUE(std::isfinite(fresh.computeAttack()));
-    EXPECT_TRUE(std::isfinite(fresh.computeRelease()));
-    EXPECT_TRUE(recordIsFinite(Access::stats(fresh)));
-    EXPECT_EQ(Access::stats(fresh).curAttack, 0.5) << "a quotient of 0 gives the bottom of the range";
-
-    auto learned = learnedFromSquareWave();
-    learned->reset();
-    learned->getAnalysisStats();
-    learned->computeAttack();
-    learned->computeRelease();
-    EXPECT_TRUE(recordIsFinite(Access::stats(*learned)));
+// Before any peak the power ratio means nothing: the report and the alternative time rules neither store NaN nor
+// fold anything into the found ranges (a crest of 0 folded in would be saved with the model's state).
+TEST(AlternativeRules, WithoutAMeasuredPeakNothingIsFoldedIn) {
+    auto fresh = std::make_unique<AutoSetCompressor>(44100.0, 512);
+    auto cleared = learnedFromSquareWave();
+    cleared->reset();
+    const struct {
+        const char* name;
+        AutoSetCompressor& model;
+    } cases[] = {{"fresh", *fresh}, {"reset after learning", *cleared}};
+    for (const auto& c : cases) {
+        const AutoTimeCostant before = Access::stats(c.model);
+        c.model.getAnalysisStats();
+        c.model.computeAttack();
+        c.model.computeRelease();
+        const AutoTimeCostant& after = Access::stats(c.model);
+        EXPECT_TRUE(recordIsFinite(after)) << c.name;
+        EXPECT_EQ(after.minFoundCrestVal, before.minFoundCrestVal) << c.name;
+        EXPECT_EQ(after.maxFoundCrestVal, before.maxFoundCrestVal) << c.name;
+        EXPECT_EQ(after.minFoundAttack, before.minFoundAttack) << c.name;
+        EXPECT_EQ(after.maxFoundAttack, before.maxFoundAttack) << c.name;
+        EXPECT_EQ(after.minFoundRelease, before.minFoundRelease) << c.name;
+        EXPECT_EQ(after.maxFoundRelease, before.maxFoundRelease) << c.name;
+    }
+    EXPECT_EQ(Access::stats(*fresh).curAttack, 0.5) << "a quotient of 0 gives the bottom of the range";
+    // Every part of the blend is the bottom of its range; a crest of 0 is below 6 dB and not above the target 0:
+    // attack 0.5 x 1.3, release 10 x 0.9 raised to the 10 ms floor.
+    EXPECT_DOUBLE_EQ(fresh->computeAttack(), 0.65);
+    EXPECT_DOUBLE_EQ(fresh->computeRelease(), 10.0);
 }
 
 TEST(StaticEstimates, MakeupGain) {

@@ -41,12 +41,11 @@ TEST(LevelStatistics, QuietSampleEndsThePassKeepingWhatCameBefore) {
     EXPECT_EQ(first.peakVal, 0.0);
     EXPECT_FALSE(first.validAudio);
 
+    // Three squares of 0.25 are taken in before the quiet sample: 0.25 x (1 - 0.99^3).
     AutoTimeCostant middle = quietRecord();
     Block{{{0.5, 0.5}, {0.5, 0.0, 0.5}}}.run(middle);
-    AutoTimeCostant expected = quietRecord();
-    Block{{{0.5, 0.5, 0.5}}}.run(expected);  // the three samples visited before the quiet one
-    EXPECT_DOUBLE_EQ(middle.rmsVal, expected.rmsVal);
-    EXPECT_DOUBLE_EQ(middle.peakVal, expected.peakVal);
+    EXPECT_DOUBLE_EQ(middle.rmsVal, 0.00742525);
+    EXPECT_DOUBLE_EQ(middle.peakVal, 0.25);
     EXPECT_FALSE(middle.validAudio) << "an early end skips the validity step";
 }
 
@@ -62,13 +61,17 @@ TEST(LevelStatistics, EmptyPassOnlyRunsTheValidityStep) {
 TEST(LevelStatistics, NonFiniteSamplesCountAsSilence) {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                        -std::numeric_limits<double>::infinity()}) {
+        // The pass ends at the bad sample, as at a quiet one: only the first 0.5 counts.
         AutoTimeCostant record = quietRecord();
         Block{{{0.5, bad, 0.5}}}.run(record);
-        EXPECT_TRUE(std::isfinite(record.rmsVal));
-        EXPECT_TRUE(std::isfinite(record.peakVal));
+        EXPECT_DOUBLE_EQ(record.rmsVal, 0.0025) << bad;
+        EXPECT_DOUBLE_EQ(record.peakVal, 0.25) << bad;
+        EXPECT_FALSE(record.validAudio) << bad;
+        // Two more squares of 0.25: 0.0025 + 0.2475 x 0.01 = 0.004975, then + 0.245025 x 0.01.
         Block{{{0.5, 0.5}}}.run(record);
-        EXPECT_TRUE(std::isfinite(record.rmsVal));
-        EXPECT_TRUE(record.validAudio);
+        EXPECT_DOUBLE_EQ(record.rmsVal, 0.00742525) << bad;
+        EXPECT_DOUBLE_EQ(record.peakVal, 0.25) << bad;
+        EXPECT_TRUE(record.validAudio) << bad;
     }
 }
 
@@ -90,7 +93,7 @@ TEST(AttackEstimate, FirstIsAcceptedThenAnUnchangedOneDecaysTheMultiplier) {
     record.maxTimeAttack = 200.0;
     record.rmsVal = 0.25;
     record.peakVal = 0.5;
-    const double expected = 0.5 + (200.0 - 0.5) * 0.25 / 0.5;
+    const double expected = 100.25;  // 0.5 + 199.5 x 0.25 / 0.5
     EXPECT_DOUBLE_EQ(record.estimateAttack(), expected);
     EXPECT_EQ(record.lastAttack, record.curAttack);
     EXPECT_EQ(record.lastAttackErrMult, 1.0);
@@ -101,14 +104,14 @@ TEST(AttackEstimate, FirstIsAcceptedThenAnUnchangedOneDecaysTheMultiplier) {
 TEST(AttackEstimate, HysteresisHoldsSmallWeightedChanges) {
     struct Case {
         double held, multiplier, ratio;
+        double raw;  // 1 + 100 x rmsVal / peakVal ms
         bool accepted;
     };
-    // The raw estimate is 1 + 100 * rmsVal/peakVal ms.
     const Case cases[] = {
-        {51.0, 1.0, 0.5, false},   // equal values never pass
-        {51.0, 1.0, 0.57, true},   // 58 vs 51: 7/58 = 0.12 > 0.1
-        {51.0, 0.5, 0.57, false},  // the same change weighted by 0.5
-        {10.0, 1.0, 0.5, true},
+        {51.0, 1.0, 0.5, 51.0, false},   // equal values never pass
+        {51.0, 1.0, 0.57, 58.0, true},   // 7/58 = 0.12 > 0.1
+        {51.0, 0.5, 0.57, 58.0, false},  // the same change weighted by 0.5
+        {10.0, 1.0, 0.5, 51.0, true},
     };
     for (const Case& c : cases) {
         AutoTimeCostant record;
@@ -118,9 +121,8 @@ TEST(AttackEstimate, HysteresisHoldsSmallWeightedChanges) {
         record.lastAttackErrMult = c.multiplier;
         record.peakVal = 1.0;
         record.rmsVal = c.ratio;
-        const double raw = 1.0 + 100.0 * c.ratio;
-        EXPECT_DOUBLE_EQ(record.estimateAttack(), c.accepted ? raw : c.held) << c.held << " " << c.ratio;
-        EXPECT_DOUBLE_EQ(record.curAttack, raw);
+        EXPECT_DOUBLE_EQ(record.estimateAttack(), c.accepted ? c.raw : c.held) << c.held << " " << c.ratio;
+        EXPECT_DOUBLE_EQ(record.curAttack, c.raw);
         EXPECT_DOUBLE_EQ(record.lastAttackErrMult, c.accepted ? c.multiplier : c.multiplier * 0.99);
     }
 }

@@ -78,7 +78,7 @@ TEST(CompressorSafety, NonFiniteInputCountsAsSilence) {
                 ASSERT_EQ(in.channel(0)[i], silenced.channel(0)[i]) << label << " frame " << i;
                 ASSERT_EQ(in.channel(1)[i], silenced.channel(1)[i]) << label << " frame " << i;
             }
-            EXPECT_TRUE(std::isfinite(poisoned.getGainReductionDb()));
+            EXPECT_EQ(poisoned.getGainReductionDb(), reference.getGainReductionDb()) << label;
         }
     }
 }
@@ -133,12 +133,14 @@ TEST(CompressorSafety, OversizedBlocksRunInPiecesOfTheBlockSize) {
         EXPECT_EQ(outWhole.channel(1), outPieces.channel(1)) << name(character);
 
         if (character != Character::DualReleaseFeedback) {
-            // Feed-forward output does not depend on the block size at all.
-            PluginCompressor large;
-            configure(large, character, 1024);
-            AudioBlock outLarge = in;
-            large.process(outLarge.pointers(), outLarge.frames());
-            EXPECT_EQ(outWhole.channel(0), outLarge.channel(0)) << name(character);
+            // Feed-forward output does not depend on the block size at all, also where pieces end inside a vector.
+            for (int blockSize : {1024, 333, 7}) {
+                PluginCompressor other;
+                configure(other, character, blockSize);
+                AudioBlock outOther = in;
+                other.process(outOther.pointers(), outOther.frames());
+                EXPECT_EQ(outWhole.channel(0), outOther.channel(0)) << name(character) << " " << blockSize;
+            }
         }
     }
 }
@@ -176,27 +178,50 @@ TEST(CompressorSafety, ReapplyingTheDetectorSettingsKeepsTheRmsWindow) {
     EXPECT_EQ(reapplied.getRms(), 0.0);
 }
 
-// A fresh record claims valid audio before any peak is measured; the automatic times then start at the bottom
-// of their ranges instead of storing NaN.
-TEST(CompressorSafety, AutomaticTimesBeforeAnyPeakStayFinite) {
-    PluginCompressor compressor;
-    compressor.setSampleRate(48000);
-    compressor.setNumChannels(1);
-    compressor.setAutoAttack(true);
-    compressor.setAutoRelease(true);
-    compressor.setThreshold(-20);
-    compressor.setRatio(4);
-    AudioBlock quiet(1, 64, 0.01);
-    compressor.process(quiet.pointers(), 64);
-    const AutoTimeCostant& stats = compressor.getAutoTimeConstant();
-    EXPECT_EQ(stats.curAttack, 0.1);
-    EXPECT_EQ(stats.curRelease, 10.0);
-    EXPECT_EQ(stats.minFoundAttack, 0.1);
-    EXPECT_EQ(stats.maxFoundRelease, 10.0);
-    AudioBlock loud(1, 64, 0.9);
-    compressor.process(loud.pointers(), 64);
-    EXPECT_TRUE(std::isfinite(loud.channel(0)[63]));
-    EXPECT_LT(loud.channel(0)[63], 0.9);
+// A fresh record claims valid audio before any peak is measured. Blocks heard then run on the bottom of the time
+// ranges and fold nothing into the found ranges, so the automatic times later follow the audio exactly as if those
+// blocks had never come: about 50 ms of attack on a dense square wave, not half of that.
+TEST(CompressorSafety, BlocksBeforeAnyPeakLeaveTheAutomaticTimesAlone) {
+    struct Case {
+        const char* name;
+        int frames;
+        double level;
+    };
+    const Case leadIns[] = {{"silence", 512, 0.0}, {"quiet", 64, 0.01}, {"empty", 0, 0.0}};
+    auto automaticTimes = [](CompressorCore& compressor) {
+        compressor.setSampleRate(48000);
+        compressor.setNumChannels(1);
+        compressor.setAutoAttack(true);
+        compressor.setAutoRelease(true);
+        compressor.setThreshold(-20);
+        compressor.setRatio(4);
+    };
+    for (const Case& lead : leadIns) {
+        PluginCompressor compressor, reference;
+        automaticTimes(compressor);
+        automaticTimes(reference);
+        AudioBlock leadIn(1, lead.frames, lead.level);
+        compressor.process(leadIn.pointers(), lead.frames);
+        const AutoTimeCostant& stats = compressor.getAutoTimeConstant();
+        EXPECT_EQ(stats.minFoundAttack, 50.0) << lead.name;
+        EXPECT_EQ(stats.minFoundRelease, 5000.0) << lead.name;
+        EXPECT_TRUE(std::isfinite(stats.curAttack) && std::isfinite(stats.curRelease)) << lead.name;
+
+        AudioBlock square(1, 512);
+        for (int i = 0; i < 512; ++i) square.channel(0)[i] = (i / 24) % 2 == 0 ? 0.9 : -0.9;
+        for (int block = 0; block < 4; ++block) {
+            AudioBlock heard = square, referenceHeard = square;
+            compressor.process(heard.pointers(), 512);
+            reference.process(referenceHeard.pointers(), 512);
+            ASSERT_TRUE(heard.channel(0) == referenceHeard.channel(0)) << lead.name << " block " << block;
+        }
+        const AutoTimeCostant& expected = reference.getAutoTimeConstant();
+        EXPECT_EQ(stats.minFoundAttack, expected.minFoundAttack) << lead.name;
+        EXPECT_EQ(stats.maxFoundAttack, expected.maxFoundAttack) << lead.name;
+        EXPECT_EQ(stats.minFoundRelease, expected.minFoundRelease) << lead.name;
+        EXPECT_EQ(stats.maxFoundRelease, expected.maxFoundRelease) << lead.name;
+        EXPECT_GT(stats.minFoundAttack + (stats.maxFoundAttack - stats.minFoundAttack) * 0.5, 49.0) << lead.name;
+    }
 }
 
 TEST(CompressorSafety, NoChannelsOrNegativeFramesProcessNothing) {

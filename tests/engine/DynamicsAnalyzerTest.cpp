@@ -185,10 +185,13 @@ TEST(DynamicsAnalyzer, TargetChangeRecomputesFromStoredLevels) {
         double target;
         double reduction;
         int ratio;
+        double threshold;
     };
-    // Halves round away from zero.
-    const Case cases[] = {{8.5, 6.0, 3.0, 4}, {8.49, 6.0, 2.0, 3}, {14.2, 6.0, 8.0, 9}, {6.0, 6.0, 0.0, 1},
-                          {3.0, 12.0, 0.0, 1}, {20.0, 0.0, 20.0, 21}};
+    // Halves round away from zero. RMS sits at -20 dB, so with reduction the threshold is -20 + crest / ratio;
+    // without it, the normalization level (not peak - 6).
+    const Case cases[] = {{8.5, 6.0, 3.0, 4, -17.875},          {8.49, 6.0, 2.0, 3, -17.17},
+                          {14.2, 6.0, 8.0, 9, -18.422222222222222}, {6.0, 6.0, 0.0, 1, -3.0},
+                          {3.0, 12.0, 0.0, 1, -3.0},               {20.0, 0.0, 20.0, 21, -19.047619047619047}};
     for (const Case& c : cases) {
         DynamicsAnalyzer analyzer;
         analyzer.rmsLevel = 0.1;
@@ -199,10 +202,51 @@ TEST(DynamicsAnalyzer, TargetChangeRecomputesFromStoredLevels) {
         EXPECT_EQ(analyzer.targetDynamicRange, c.target);
         EXPECT_EQ(analyzer.estimatedGainReduction, c.reduction) << c.crest << " vs " << c.target;
         EXPECT_EQ(analyzer.recommendedRatio, c.ratio) << c.crest << " vs " << c.target;
-        const double expected = c.reduction > 0.0
-                                    ? analyzer.computeThreshold(0.1, analyzer.peakLevel, c.ratio, c.reduction)
-                                    : -3.0;  // without reduction: the normalization level, not peak - 6
-        EXPECT_DOUBLE_EQ(analyzer.recommendedThreshold, expected) << c.crest << " vs " << c.target;
+        EXPECT_NEAR(analyzer.recommendedThreshold, c.threshold, 1e-12) << c.crest << " vs " << c.target;
+    }
+}
+
+// Targets no plug-in control produces: the reduction is whole, never NaN, and small enough that the ratio
+// 1 + reduction is an int32 (the sanitizer build checks that every conversion on the way is defined).
+TEST(DynamicsAnalyzer, ExtremeTargetsKeepTheRatioWithinInt) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr int32_t kLargestRatio = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        double target;
+        double storedTarget;
+        double reduction;
+        int32_t ratio;
+    };
+    const Case cases[] = {
+        {"NaN counts as 0", std::nan(""), 0.0, 20.0, 21},
+        {"far below", -1e12, -1e12, kLargestRatio - 1.0, kLargestRatio},
+        {"minus infinity", -kInf, -kInf, kLargestRatio - 1.0, kLargestRatio},
+        {"far above", 1e12, 1e12, 0.0, 1},
+        {"plus infinity", kInf, kInf, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        DynamicsAnalyzer analyzer;
+        analyzer.rmsLevel = 0.1;
+        analyzer.peakLevel = 1.0;
+        analyzer.crestFactor = 20.0;
+        analyzer.setTargetDynamicRange(c.target);
+        EXPECT_EQ(analyzer.targetDynamicRange, c.storedTarget) << c.name;
+        EXPECT_EQ(analyzer.estimatedGainReduction, c.reduction) << c.name;
+        EXPECT_EQ(analyzer.recommendedRatio, c.ratio) << c.name;
+        EXPECT_EQ(analyzer.ratioFromGainReduction(), c.ratio) << c.name;
+        EXPECT_TRUE(std::isfinite(analyzer.recommendedThreshold)) << c.name;
+    }
+
+    // The field itself may hold anything a caller put there.
+    const struct {
+        double reduction;
+        double ratio;
+    } fields[] = {{std::nan(""), 1.0}, {1e12, kLargestRatio}, {-1e12, -(kLargestRatio - 2.0)}, {-0.5, 0.0}};
+    for (const auto& f : fields) {
+        DynamicsAnalyzer analyzer;
+        analyzer.estimatedGainReduction = f.reduction;
+        EXPECT_EQ(analyzer.ratioFromGainReduction(), f.ratio) << f.reduction;
     }
 }
 
@@ -256,7 +300,7 @@ TEST(DynamicsAnalyzer, BlockHoldingANonFiniteSampleIsIgnored) {
         EXPECT_EQ(analyzer.getRingBuffers(), before.getRingBuffers());
         EXPECT_EQ(analyzer.rmsLevel, before.rmsLevel);
         feed(analyzer, 2, 64, 0.5);
-        EXPECT_TRUE(std::isfinite(analyzer.rmsLevel));
+        EXPECT_DOUBLE_EQ(analyzer.rmsLevel, 0.5);
         EXPECT_DOUBLE_EQ(analyzer.peakLevel, 0.5);
     }
 }

@@ -1,8 +1,10 @@
-// The learning model's audio path must never allocate.
+// The learning model's audio path must never allocate, nor decay into subnormal arithmetic.
 
 #include "engine/AutoSetCompressor.h"
 
+#include "tests/engine/AutoSetCompressorTestAccess.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/DenormalOperandFlag.h"
 #include "tests/engine/CharacterModels.h"
 #include "tests/engine/SignalFixtures.h"
 
@@ -69,6 +71,36 @@ TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
     model->setSampleRateAndBlockSize(44100.0, 512);
     model->setState(snapshot);
     EXPECT_EQ(counter.allocations(), 0);
+}
+
+// A converged model still takes a recommendation step on every block (the plug-in re-applies the amount), and each
+// step decays the time estimates' error multipliers. 80,000 blocks of 64 frames, two minutes at 44.1 kHz, take
+// them far past the point where they would turn subnormal.
+TEST(LearningModelRealTime, LongConvergedRunAtSmallBlocksNeverTouchesASubnormal) {
+    if (!DenormalOperandFlag::Available()) GTEST_SKIP() << "no denormal-operand flag on this processor";
+    constexpr int kBlock = 64;
+    constexpr int kBlocks = 80000;
+    auto model = makeCharacterModel(kTight);
+    model->setSampleRateAndBlockSize(44100.0, kBlock);
+    fixtures::BlockSource source(fixtures::square(100.0, 0.5, 44100.0), 2, kBlock);
+    int convergedAt = -1;
+    int firstFlaggedBlock = -1;
+    for (int b = 0; b < kBlocks; ++b) {
+        DenormalOperandFlag::Clear();
+        if (model->updateConvergence() < 1.0) {
+            model->processBlock(source.next(kBlock), kBlock, 2);
+        } else {
+            if (convergedAt < 0) convergedAt = b;
+            model->setTargetDynamicRange(model->getCrestFactor() * 0.5);
+        }
+        if (DenormalOperandFlag::Raised() && firstFlaggedBlock < 0) firstFlaggedBlock = b;
+    }
+    ASSERT_GE(convergedAt, 0);
+    ASSERT_LT(convergedAt, kBlocks / 10) << "most of the run must be converged";
+    EXPECT_EQ(firstFlaggedBlock, -1) << "arithmetic on a subnormal value in block " << firstFlaggedBlock;
+    const AutoTimeCostant& stats = AutoSetCompressorTestAccess::stats(*model);
+    EXPECT_EQ(stats.lastAttackErrMult, 0.0) << "flushed to 0";
+    EXPECT_EQ(stats.lastReleaseErrMult, 0.0) << "flushed to 0";
 }
 
 }  // namespace

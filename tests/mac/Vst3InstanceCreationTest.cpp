@@ -4,6 +4,7 @@
 #include "mac/Vst3FactoryValues.h"
 #include "platform/vst3/Vst3PluginFactory.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/LockProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -121,11 +122,13 @@ TEST(Vst3InstanceCreation, FailedConstructionGivesAnErrorAndLeavesNothingBehind)
 }
 
 TEST(Vst3InstanceCreation, ConstructionsOnFourThreadsNeverOverlap) {
+    if (!LockProbe::Available()) GTEST_SKIP() << "needs the lock probe";
     std::promise<void> firstInside;
     std::promise<void> letFirstGo;
     std::shared_future<void> firstMayGo = letFirstGo.get_future().share();
     std::atomic<long> othersAllocated{0};
-    std::atomic<int> othersDone{0};
+    std::atomic<long> othersAtALock[4] = {};
+    std::atomic<bool> othersDone[4] = {};
     FUnknown* instances[4] = {};
 
     std::thread first([&] {
@@ -147,15 +150,19 @@ TEST(Vst3InstanceCreation, ConstructionsOnFourThreadsNeverOverlap) {
                 AllocationProbe::Plan plan;
                 plan.shared = &othersAllocated;
                 AllocationProbe::Watch watch(std::move(plan));
+                LockProbe::Watch locks(&othersAtALock[i]);
                 instances[i] = CreateVst3Instance(nullptr);
             }
-            ++othersDone;
+            othersDone[i] = true;
         });
     }
-    // While the first construction is under way, the others wait at the lock without having built anything.
-    std::this_thread::sleep_for(200ms);
+    // While the first construction is under way, each of the others comes to a lock (or, were there none, gets
+    // through) and must not have built anything on the way.
+    for (int i = 1; i < 4; ++i) {
+        while (othersAtALock[i].load() == 0 && !othersDone[i].load()) std::this_thread::yield();
+    }
     EXPECT_EQ(othersAllocated.load(), 0);
-    EXPECT_EQ(othersDone.load(), 0);
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(othersDone[i].load()) << "thread " << i << " did not wait";
 
     letFirstGo.set_value();
     first.join();

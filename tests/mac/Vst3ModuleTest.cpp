@@ -1,7 +1,6 @@
 // The VST3 bundle as a host sees it: loaded with dlopen, reached only through its exported entry points.
 #include "platform/vst3/Vst3PluginFactory.h"
 #include "plugin/VardekTolvanic.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Every instance this program builds, in the module or not, reads and makes its settings folder here, not in the
-// user's own.
-const ScratchSettingsRoot settingsRoot;
 
 const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                          'V',  'r',  'd',  'k',  'O',  'V',  'L',  '2'};

@@ -6,7 +6,6 @@
 #include "platform/aax/AaxRecordingCollection.h"
 #include "plugin/VardekTolvanic.h"
 #include "tests/support/AllocationProbe.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Every instance this program builds reads and makes its settings folder here, not in the user's own.
-const ScratchSettingsRoot settingsRoot;
 
 using Call = AaxRecordingCollection::Call;
 using Properties = std::map<AAX_EProperty, AAX_CPropertyValue>;

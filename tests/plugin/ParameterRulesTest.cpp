@@ -71,12 +71,14 @@ TEST(CompressionType, EachCharacterSetsItsCompressor)
     };
     auto session = StartedSession(88200.0, 64);
     VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
-    const AutoSetCompressor& tight = plugin.GetModel(kCharacterTight);
-    const AutoSetCompressor& fat = plugin.GetModel(kCharacterFat);
+    // Releases of their own, so each character is seen to take its own model's.
+    VardekTolvanicProbe::Model(plugin, kCharacterSmooth).restoreRecommendations(7.5, 80.0, -18.0, 2.0, 0.0);
+    VardekTolvanicProbe::Model(plugin, kCharacterTight).restoreRecommendations(12.5, 350.0, -20.0, 3.5, 0.0);
+    VardekTolvanicProbe::Model(plugin, kCharacterFat).restoreRecommendations(0.75, 60.0, -30.0, 8.0, 0.0);
     const Case cases[] = {
         {kCharacterSmooth, true, true, 1, 3000.0},
-        {kCharacterTight, false, false, 2, tight.getRecommendedRelease()},
-        {kCharacterFat, false, true, 1, fat.getRecommendedRelease()},
+        {kCharacterTight, false, false, 2, 350.0},
+        {kCharacterFat, false, true, 1, 60.0},
     };
     const CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
     for (const Case& c : cases) {

@@ -239,19 +239,16 @@ TEST(BlockProcessing, ConvergenceReportLines)
     CapturedOutput output;
     session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
 
-    // The hand-over before the report runs the amount rule, which moves the published values a little; the
-    // report shows them as they stand then, in the stream's shortest general form.
-    std::ostringstream expected;
-    expected << "\n=== AutoSetCompressor Convergence Complete ===\n";
-    const char* titles[] = {"Smooth Model:", "Tight Model:", "Fat Model:"};
-    for (int character = 0; character < kNumCharacters; ++character) {
-        const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
-        expected << titles[character] << "\n  Attack: " << model.getRecommendedAttack() << " ms\n  Release: "
-                 << model.getRecommendedRelease() << " ms\n  Ratio: " << model.getRecommendedRatio()
-                 << ":1\n  Threshold: " << model.getRecommendedThreshold() << " dB\n";
-    }
-    expected << "==============================================\n\n";
-    EXPECT_EQ(output.Text(), expected.str());
+    // The hand-over before the report runs the amount rule: one recommendation step moves each value by the
+    // smoothing coefficient 0.0564 toward its target (with nothing heard: the bottom of the time ranges, a ratio
+    // of 1 and the -6 dB ceiling), then rounds it to one decimal; the ratio is held at the bottom of its range.
+    // Smooth's attack: 7.5 + (5 - 7.5) x 0.0564 = 7.359, shown 7.4.
+    EXPECT_EQ(output.Text(),
+              "\n=== AutoSetCompressor Convergence Complete ===\n"
+              "Smooth Model:\n  Attack: 7.4 ms\n  Release: 97.2 ms\n  Ratio: 2:1\n  Threshold: -17.6 dB\n"
+              "Tight Model:\n  Attack: 11.7 ms\n  Release: 335.9 ms\n  Ratio: 3.4:1\n  Threshold: -19.2 dB\n"
+              "Fat Model:\n  Attack: 0.7 ms\n  Release: 59.4 ms\n  Ratio: 7.6:1\n  Threshold: -28.8 dB\n"
+              "==============================================\n\n");
     EXPECT_EQ(output.Text().find("00000"), std::string::npos) << "no fixed-point padding";
 }
 

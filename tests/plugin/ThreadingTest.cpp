@@ -32,8 +32,16 @@ TEST(Threads, AudioKeepsRunningWhileTheMainThreadChangesEverything)
         }
     });
 
+    // Each round starts once the audio thread has finished another block, so the two always overlap.
+    const auto awaitAudioBlock = [&blocks] {
+        const long seen = blocks.load();
+        while (blocks.load() == seen) {
+            std::this_thread::yield();
+        }
+    };
     std::vector<uint8_t> saved = session->SaveState();
     for (int round = 0; round < 40; ++round) {
+        awaitAudioBlock();
         for (int idx = 0; idx < kNumParams; ++idx) {
             session->SetParameter(idx, ((round + idx) % 5) / 4.0);
         }
@@ -48,10 +56,6 @@ TEST(Threads, AudioKeepsRunningWhileTheMainThreadChangesEverything)
             EXPECT_TRUE(session->RestoreState(saved));
         }
         plugin.TakeQueuedParameterValues([](int, double) {});
-        std::this_thread::yield();
-    }
-    while (blocks.load() < 20) {
-        std::this_thread::yield();
     }
     stop.store(true);
     audio.join();

@@ -14,6 +14,7 @@
 namespace {
 thread_local bool watched = false;
 thread_local long blocking = 0;
+thread_local std::atomic<long>* sharedCount = nullptr;
 }  // namespace
 
 namespace LockProbe {
@@ -24,12 +25,16 @@ bool Available() { return false; }
 bool Available() { return true; }
 #endif
 
-Watch::Watch() {
+Watch::Watch(std::atomic<long>* shared) {
     blocking = 0;
+    sharedCount = shared;
     watched = true;
 }
 
-Watch::~Watch() { watched = false; }
+Watch::~Watch() {
+    watched = false;
+    sharedCount = nullptr;
+}
 
 long Watch::blockingCalls() const { return blocking; }
 
@@ -45,7 +50,9 @@ Function next(const char* name) {
 }
 
 void noteBlockingCall() {
-    if (watched) ++blocking;
+    if (!watched) return;
+    ++blocking;
+    if (sharedCount != nullptr) sharedCount->fetch_add(1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,16 +30,15 @@ private:
     std::string path_;
 };
 
-// Points the per-user settings root at a scratch folder for the life of the object.
+// Points the per-user settings root at a scratch folder for the life of the object, then back where it was.
 class ScratchSettingsRoot {
 public:
-    ScratchSettingsRoot() { setenv("VARDEK_SETTINGS_DIR", root_.path().c_str(), 1); }
-    ~ScratchSettingsRoot() { unsetenv("VARDEK_SETTINGS_DIR"); }
     const std::string& root() const { return root_.path(); }
     std::string folder() const { return root_ / "VardekTolvanic"; }
 
 private:
     ScratchFolder root_;
+    ScopedEnvironmentVariable variable_{"VARDEK_SETTINGS_DIR", root_.path()};
 };
 
 inline std::string ReadWholeFile(const std::string& path) {

@@ -6,8 +6,9 @@
 
 namespace {
 
-// Input peaks at 0.9; the gains add at most 30 dB and the compressor's make-up stays far below another 30 dB.
-constexpr double kOutputBound = 0.9 * 1000.0;
+// Input peaks below 0.9; the two gains add at most 30 dB (a factor of 31.6228) and the compressor, without
+// make-up, only ever reduces.
+constexpr double kOutputBound = 0.9 * 31.6228;
 
 TEST(Automation, RandomChangesOfEveryParameterBetween32SampleSubBlocksWhileLearning)
 {
@@ -33,7 +34,7 @@ TEST(Automation, RandomChangesOfEveryParameterBetween32SampleSubBlocksWhileLearn
                 double* out[2] = {buffers.out[0].data() + offset, buffers.out[channels - 1].data() + offset};
                 session->ProcessBlock(in, out, 32);
             }
-            ASSERT_TRUE(CleanOutput(buffers, 512)) << "block " << block;
+            ASSERT_TRUE(CleanAudibleOutput(buffers, 512)) << "block " << block;
             for (const auto& channel : buffers.out) {
                 for (double x : channel) {
                     loudest = std::max(loudest, std::fabs(x));
@@ -69,7 +70,7 @@ TEST(Automation, ChangesFromTheMainThreadBetweenSubBlocksKeepTheAudioThreadClean
             allocations += watch.Allocations();
             lockWaits += watch.LockWaits();
         }
-        ASSERT_TRUE(CleanOutput(buffers, 256)) << "block " << block;
+        ASSERT_TRUE(CleanAudibleOutput(buffers, 256)) << "block " << block;
     }
     EXPECT_EQ(allocations, 0);
     if (LockProbe::Available()) {

@@ -1,6 +1,7 @@
 // Everything a host and an open editor do off the audio thread, all at once while audio runs: parameters from a
 // host thread, page messages and idle ticks on the main thread, states saved and restored from a third. Under
 // ThreadSanitizer any unguarded sharing fails the run; everywhere the audio thread must neither allocate nor wait.
+// Every round of every thread starts after a fresh audio block, so all of it overlaps the audio.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -24,12 +25,14 @@ TEST_F(Concurrency, HostEditorAndStateWorkWhileAudioRuns)
         std::mt19937 random(5u);
         std::uniform_real_distribution<double> normalised(0.0, 1.0);
         for (int round = 0; round < 300; ++round) {
+            audio.AwaitNextBlock();
             session->SetParameter(round % kNumParams, round % kNumParams == kParamBypass ? 0.0 : normalised(random));
         }
     });
     std::thread state([&] {
         std::vector<uint8_t> saved = session->SaveState();
         for (int round = 0; round < 40; ++round) {
+            audio.AwaitNextBlock();
             if (round % 2 == 0) {
                 saved = session->SaveState();
             } else {
@@ -41,6 +44,7 @@ TEST_F(Concurrency, HostEditorAndStateWorkWhileAudioRuns)
     // The main thread: the page moves controls, asks for presets, themes, sizes and resets, and the idle tick
     // sends meters.
     for (int round = 0; round < 60; ++round) {
+        audio.AwaitNextBlock();
         plugin().DispatchPageMessage(nlohmann::json{{"msg", "BPCFUI"}, {"paramIdx", kParamCompressionAmount}}.dump());
         plugin().DispatchPageMessage(
             nlohmann::json{{"msg", "SPVFUI"}, {"paramIdx", round % kNumParams}, {"value", (round % 9) / 8.0}}

@@ -72,7 +72,7 @@ TEST_P(FormatGrid, EveryBlockShapeGivesCleanOutputWithoutAllocatingOrWaiting)
         const int frames = shapes[round % 5];
         FillProgramme(buffers, frame, format.rate, 3);
         session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), frames);
-        ASSERT_TRUE(CleanOutput(buffers, frames)) << "round " << round << ", " << frames << " frames";
+        ASSERT_TRUE(CleanAudibleOutput(buffers, frames)) << "round " << round << ", " << frames << " frames";
         frame += frames;
     }
     EXPECT_REAL_TIME_SAFE(watch);
@@ -112,7 +112,7 @@ TEST(FormatChanges, MidStreamChangesKeepTheOutputClean)
                 FillProgramme(buffers, frame, change.rate, 5);
                 session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), frames);
                 frame += frames;
-                ASSERT_TRUE(CleanOutput(buffers, frames))
+                ASSERT_TRUE(CleanAudibleOutput(buffers, frames))
                     << change.rate << " Hz, " << change.blockSize << " frames, " << change.channels
                     << " channels, announced " << announced;
             }

@@ -54,7 +54,13 @@ TEST(Silence, TwentySecondsAfterLoudAudioLeaveNoSubnormalAnywhere)
             if (DenormalOperandFlag::Raised() && firstFlaggedBlock < 0) {
                 firstFlaggedBlock = b;
             }
-            ASSERT_TRUE(CleanOutput(buffers, kBlock)) << "silent block " << b;
+            double loudest = 0.0;  // a plain loop: the watch counts what the checks allocate too
+            for (const auto& channel : buffers.out) {
+                for (double x : channel) {
+                    loudest = std::max(loudest, std::fabs(x));
+                }
+            }
+            ASSERT_EQ(loudest, 0.0) << "silence in gives silence out, block " << b;
         }
         EXPECT_EQ(firstFlaggedBlock, -1) << "character " << character
                                          << ": arithmetic on a subnormal value in silent block " << firstFlaggedBlock
@@ -99,7 +105,7 @@ TEST(ExtremeInput, ThePluginRecoversForTheFiniteAudioThatFollows)
             FillProgramme(buffers, b * kBlock, kRate, 8);
             session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), kBlock);
             if (b >= recoveryBlocks) {
-                ASSERT_TRUE(CleanOutput(buffers, kBlock)) << poison.name << ", block " << b << " after it";
+                ASSERT_TRUE(CleanAudibleOutput(buffers, kBlock)) << poison.name << ", block " << b << " after it";
                 for (const auto& channel : buffers.out) {
                     for (double x : channel) {
                         loudest = std::max(loudest, std::fabs(x));
@@ -110,12 +116,19 @@ TEST(ExtremeInput, ThePluginRecoversForTheFiniteAudioThatFollows)
         EXPECT_REAL_TIME_SAFE(watch);
         EXPECT_GT(loudest, 0.01) << poison.name << ": the audio that follows is heard again";
         EXPECT_LE(loudest, 4.0) << poison.name;
+        // The meter is clamped to 0..120 dB, so a gain gone bad shows as its 120 dB end; the music reduces it less.
         VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
-        EXPECT_TRUE(std::isfinite(plugin.GetCompressor().getGainReductionDb())) << poison.name;
+        EXPECT_GT(plugin.GetCompressor().getGainReductionDb(), 0.0) << poison.name;
+        EXPECT_LT(plugin.GetCompressor().getGainReductionDb(), 60.0) << poison.name;
+        // Each model's proposals stay inside its character's ranges.
+        const struct { double ratioMin, ratioMax; } ranges[] = {{2.0, 10.0}, {2.0, 10.0}, {4.0, 20.0}};
         for (int character = 0; character < kNumCharacters; ++character) {
             const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
-            EXPECT_TRUE(std::isfinite(model.getRecommendedThreshold())) << poison.name << " " << character;
-            EXPECT_TRUE(std::isfinite(model.getRecommendedRatio())) << poison.name << " " << character;
+            const std::string label = std::string(poison.name) + " " + std::to_string(character);
+            EXPECT_GE(model.getRecommendedThreshold(), -60.0) << label;
+            EXPECT_LE(model.getRecommendedThreshold(), -6.0) << label;
+            EXPECT_GE(model.getRecommendedRatio(), ranges[character].ratioMin) << label;
+            EXPECT_LE(model.getRecommendedRatio(), ranges[character].ratioMax) << label;
         }
     }
 }

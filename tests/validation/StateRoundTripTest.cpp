@@ -242,8 +242,8 @@ TEST(StateRoundTrip, RestoringWhileAudioRunsOnAnotherThread)
     auto session = StartedSession(48000.0, 256, 2);
     WatchedAudioThread audio(*session, 48000.0, 256, 50);
     for (int round = 0; round < 30; ++round) {
+        audio.AwaitNextBlock();
         EXPECT_TRUE(session->RestoreState(states[round % 2]));
-        std::this_thread::yield();
     }
     audio.Finish();
     audio.ExpectRealTimeSafe();

@@ -10,11 +10,8 @@
 
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/DenormalOperandFlag.h"
 #include "tests/support/LockProbe.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
 
 inline bool IsSubnormal(double x) { return std::fpclassify(x) == FP_SUBNORMAL; }
 
@@ -30,6 +27,25 @@ inline ::testing::AssertionResult CleanOutput(const AudioBuffers& buffers, int n
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Clean, and not silence: 32 frames or more of programme material come out with some sample above -140 dB under
+// any settings (the quietest, every gain at its lowest after the deepest reduction, stays near -100 dB). A few
+// frames of noise may come near silence by chance, so shorter blocks need only be clean.
+inline ::testing::AssertionResult CleanAudibleOutput(const AudioBuffers& buffers, int nFrames)
+{
+    ::testing::AssertionResult clean = CleanOutput(buffers, nFrames);
+    if (!clean || nFrames < 32) {
+        return clean;
+    }
+    for (const auto& channel : buffers.out) {
+        for (int i = 0; i < nFrames; ++i) {
+            if (std::fabs(channel[static_cast<size_t>(i)]) > 1e-7) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+    }
+    return ::testing::AssertionFailure() << "all " << nFrames << " frames silent";
 }
 
 // Watches the audio thread: what it allocates and every lock it waits on, for as long as it lives.
@@ -67,7 +83,7 @@ public:
                       allocations += watch.Allocations();
                       lockWaits += watch.LockWaits();
                   }
-                  if (!CleanOutput(buffers, blockSize)) {
+                  if (!CleanAudibleOutput(buffers, blockSize)) {
                       clean.store(false);
                   }
                   frame += blockSize;
@@ -77,6 +93,15 @@ public:
     {
     }
     ~WatchedAudioThread() { Finish(); }
+
+    // Returns once the audio thread has finished another block, so work done next overlaps the one after it.
+    void AwaitNextBlock() const
+    {
+        const long seen = blocks.load();
+        while (blocks.load() == seen) {
+            std::this_thread::yield();
+        }
+    }
 
     void Finish()
     {
@@ -102,34 +127,6 @@ private:
     std::atomic<long> lockWaits{0};
     std::atomic<bool> clean{true};
     std::thread thread;
-};
-
-// The processor's sticky "denormal operand" flag: set by any arithmetic that read a subnormal value, so it shows a
-// subnormal anywhere in the engine's state or its intermediate values, not just in the output.
-class DenormalOperandFlag {
-public:
-    static bool Available()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        return true;
-#else
-        return false;
-#endif
-    }
-    static void Clear()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_setcsr(_mm_getcsr() & ~0x0002u);
-#endif
-    }
-    static bool Raised()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        return (_mm_getcsr() & 0x0002u) != 0;
-#else
-        return false;
-#endif
-    }
 };
 
 inline void SetEveryParameterTo(HostSession& session, double normalised)

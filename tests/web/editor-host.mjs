@@ -10,7 +10,7 @@ import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const buildDir = process.env.VARDEK_BUILD_DIR ?? join(repo, "build", "test");
+export const buildDir = process.env.VARDEK_BUILD_DIR ?? join(repo, "build", "test");
 const pageUrl = "http://editor.invalid/";
 
 // A per-user settings root of its own, removed at the end.

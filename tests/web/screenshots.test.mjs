@@ -1,12 +1,13 @@
-// Pictures of the editor at its default size for a person to look at (written to screenshots/, not compared).
+// Pictures of the editor at its default size for a person to look at (written to the build folder's screenshots/,
+// not compared).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { join, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
+import { buildDir } from "./editor-host.mjs";
 import { launchBrowser, openPage, defaultPlugInfo } from "./harness.mjs";
 
-const folder = join(dirname(fileURLToPath(import.meta.url)), "screenshots");
+const folder = join(buildDir, "screenshots");
 let browser;
 before(async () => {
   browser = await launchBrowser();
