@@ -180,6 +180,9 @@ public:
     void reset();
     void clearHistory();
     AutoSetState getState() const;
+    // getState without the analyser's window: what the state chunk stores, taken in microseconds and without
+    // allocating.
+    AutoSetState getStoredState() const;
     void setState(const AutoSetState& state);
 
     // Bypass of block analysis.

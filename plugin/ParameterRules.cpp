@@ -32,7 +32,8 @@ void VardekTolvanic::ApplyInputGain(EParamSource source)
         return;
     }
     IParam* output = GetParam(kParamOutputGain);
-    output->Set(-inputDb);
+    // 0.0 - x rather than -x: at 0 dB input the output is +0.0, which states write as 0.0, not -0.0.
+    output->Set(0.0 - inputDb);
     InformHostOfParamChange(kParamOutputGain, output->GetNormalized());
     QueueParameterValueForEditor(kParamOutputGain, output->Value());
     outputGain.store(decibelsToLinear(output->Value()));
@@ -77,14 +78,16 @@ void VardekTolvanic::ApplyCompressionType()
     }
 }
 
-void VardekTolvanic::ApplyCompressionAmount()
+void VardekTolvanic::ApplyCompressionAmount(const std::array<bool, kNumCharacters>& keepTarget)
 {
     const double amount = GetParam(kParamCompressionAmount)->GetNormalized();
     const double remaining = 1.0 - std::min(1.0, std::max(0.0, amount));
     const double type = GetParam(kParamCompressionType)->Value();
     for (int character = 0; character < kNumCharacters; ++character) {
         AutoSetCompressor& model = *Models()[character];
-        model.setTargetDynamicRange(model.getCrestFactor() * remaining);
+        if (!keepTarget[character]) {
+            model.setTargetDynamicRange(model.getCrestFactor() * remaining);
+        }
         if (type != static_cast<double>(character)) {
             continue;
         }

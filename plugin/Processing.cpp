@@ -73,6 +73,9 @@ void VardekTolvanic::ProcessAudioBlock(double** inputs, double** outputs, int nF
         inputPeak[c].store(inPeaks[c]);
         outputPeak[c].store(outPeaks[c]);
     }
+    if (audioHoldsModelLock) {
+        PublishStoredModels();
+    }
     audioHoldsModelLock = false;
 }
 
@@ -170,7 +173,8 @@ void VardekTolvanic::OnAudioReset()
     compressor->setSampleRate(std::trunc(rate));
     compressor->setNumChannels(numChannels.load());
     compressor->setBlockSize(blockSize);
-    RunModelWork(&VardekTolvanic::ConfigureModelsForFormat, modelsNeedFormat);
+    // Hosts may reset on their real-time thread outside the block callback: never wait here either.
+    RunModelWork(&VardekTolvanic::ConfigureModelsForFormat, modelsNeedFormat, LockWait::Never);
 
     for (int c = 0; c < std::min(numChannels.load(), 2); ++c) {
         inputPeak[c].store(0.0);
@@ -191,20 +195,26 @@ void VardekTolvanic::ConfigureModelsForFormat()
     }
 }
 
-void VardekTolvanic::RunModelWork(void (VardekTolvanic::*work)(), std::atomic<bool>& deferred)
+void VardekTolvanic::RunModelWork(void (VardekTolvanic::*work)(), std::atomic<bool>& deferred, LockWait wait)
 {
-    if (!IsInAudioCallback()) {
-        std::lock_guard<std::mutex> lock(modelLock);
-        (this->*work)();
-        return;
-    }
+    const bool onAudioThread = IsInAudioCallback();
     std::unique_lock<std::mutex> lock(modelLock, std::defer_lock);
-    if (!audioHoldsModelLock && !lock.try_lock()) {
-        deferred.store(true);
-        return;
+    // Within a block that holds the lock already, the block publishes when it is done.
+    if (!(onAudioThread && audioHoldsModelLock)) {
+        if (!onAudioThread && wait == LockWait::Allowed) {
+            lock.lock();
+        } else if (!lock.try_lock()) {
+            deferred.store(true);
+            return;
+        }
     }
     (this->*work)();
-    pendingCompressorCalls.ApplyTo(*compressor);
+    if (onAudioThread) {
+        pendingCompressorCalls.ApplyTo(*compressor);
+    }
+    if (lock.owns_lock()) {
+        PublishStoredModels();
+    }
 }
 
 void VardekTolvanic::TakePendingModelWork()

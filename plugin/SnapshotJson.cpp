@@ -95,17 +95,13 @@ private:
     const json& object;
 };
 
-// Anything else would put the model where its own learning never goes: no numbers beyond the finite, times
-// inside the model's ranges, ratios of at least 1, a level within 0..1 and a rate the analyser can build for.
-bool IsUsableSnapshot(const AutoSetState& state, const AutoSetCompressor& model)
+// What could crash or poison the model: beyond that, a stored value is taken as it is, also outside the model's
+// ranges (a model publishes such values itself while it glides into its range). Non-finite numbers and integers
+// beyond 32 bits are caught as they are read.
+bool IsUsableSnapshot(const AutoSetState& state)
 {
-    double minAttack = 0.0, maxAttack = 0.0, minRelease = 0.0, maxRelease = 0.0;
-    model.getAttackRange(minAttack, maxAttack);
-    model.getReleaseRange(minRelease, maxRelease);
     const DynamicsAnalyzer& analyzer = state.dynamicsAnalyzer;
-    return state.recommendedAttack >= minAttack && state.recommendedAttack <= maxAttack &&
-           state.recommendedRelease >= minRelease && state.recommendedRelease <= maxRelease &&
-           state.recommendedRatio >= 1.0 && state.convergenceLevel >= 0.0 && state.convergenceLevel <= 1.0 &&
+    return state.recommendedRatio >= 1.0 && state.convergenceLevel >= 0.0 && state.convergenceLevel <= 1.0 &&
            analyzer.sampleRate >= 1 && analyzer.sampleRate <= DynamicsAnalyzer::kMaxSampleRate &&
            analyzer.recommendedRatio >= 1 && analyzer.lastStableRatio >= 1;
 }
@@ -129,7 +125,7 @@ json SnapshotToJson(const AutoSetState& state)
     return block;
 }
 
-SnapshotReading SnapshotFromJson(const json& block, const AutoSetCompressor& model, AutoSetState& state)
+SnapshotReading SnapshotFromJson(const json& block, AutoSetState& state)
 {
     if (!block.is_object()) {
         return SnapshotReading::WrongType;
@@ -168,6 +164,6 @@ SnapshotReading SnapshotFromJson(const json& block, const AutoSetCompressor& mod
     if (analyzer.wrongType) {
         return SnapshotReading::WrongType;
     }
-    usable = usable && timeConstant.usable && analyzer.usable && IsUsableSnapshot(state, model);
+    usable = usable && timeConstant.usable && analyzer.usable && IsUsableSnapshot(state);
     return usable ? SnapshotReading::Complete : SnapshotReading::Unusable;
 }

@@ -14,4 +14,4 @@ enum class SnapshotReading {
 };
 
 // Fills state from a stored model block. The analyser comes without its window.
-SnapshotReading SnapshotFromJson(const nlohmann::json& block, const AutoSetCompressor& model, AutoSetState& state);
+SnapshotReading SnapshotFromJson(const nlohmann::json& block, AutoSetState& state);

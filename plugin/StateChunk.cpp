@@ -43,12 +43,12 @@ std::optional<StateText> FindStateText(const IByteChunk& chunk, int startPos)
     return found;
 }
 
-// The writer's text opens its object right behind the length word. Such bytes are never read as raw parameter
-// values, whatever is wrong with the rest: that would turn the length word and the text into gains and amounts.
-bool StartsLikeStateText(const IByteChunk& chunk, int startPos)
+// The writer's text opens its object right behind a length word that fits the chunk. Such bytes are never read
+// as raw parameter values, whatever is wrong with the rest: that would turn the length word and the text into
+// gains and amounts. Anything else may be the framework's own format, whose doubles can hold any bytes.
+bool IsStateText(const std::optional<StateText>& found)
 {
-    uint8_t first = 0;
-    return startPos >= 0 && chunk.GetBytes(&first, 1, startPos + 4) >= 0 && first == '{';
+    return found && !found->text.empty() && found->text.front() == '{';
 }
 
 }  // namespace
@@ -63,17 +63,13 @@ bool VardekTolvanic::WriteStateChunk(IByteChunk& chunk)
     root["version"] = GetVersionString();
     root["params"] = std::move(params);
 
+    const std::array<StoredModel, kNumCharacters> models = [this] {
+        std::lock_guard<std::mutex> reader(storedModelsReader);
+        return storedModels.Read();
+    }();
     for (int character = 0; character < kNumCharacters; ++character) {
-        // One snapshot at a time: each holds a copy of the analyser's window.
-        std::optional<AutoSetState> snapshot;
-        {
-            std::lock_guard<std::mutex> lock(modelLock);
-            if (ModelQualifiesForState(character)) {
-                snapshot = Models()[character]->getState();
-            }
-        }
-        if (snapshot) {
-            root["autoset"][kModelKeys[character]] = SnapshotToJson(*snapshot);
+        if (models[character].written) {
+            root["autoset"][kModelKeys[character]] = SnapshotToJson(models[character].state);
         }
     }
 
@@ -89,32 +85,34 @@ bool VardekTolvanic::ModelQualifiesForState(int character) const
     return model.hasValidAudio() || model.hasConverged() || modelRestored[character];
 }
 
+void VardekTolvanic::PublishStoredModels()
+{
+    std::array<StoredModel, kNumCharacters>& draft = storedModels.Draft();
+    for (int character = 0; character < kNumCharacters; ++character) {
+        draft[character].written = ModelQualifiesForState(character);
+        if (draft[character].written) {
+            draft[character].state = Models()[character]->getStoredState();
+        }
+    }
+    storedModels.Publish();
+}
+
 int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
 {
-    // Without a sound length word, or without a JSON text behind it, the framework's own format may be there
-    // instead; a state text that is cut short or corrupt is refused.
+    // Anything but a state text may be the framework's own format; a state text that is cut short or corrupt is
+    // refused.
     const std::optional<StateText> found = FindStateText(chunk, startPos);
-    const auto notJson = [&] { return StartsLikeStateText(chunk, startPos) ? -1 : ReadRawParamState(chunk, startPos); };
-    if (!found) {
-        return notJson();
+    if (!IsStateText(found)) {
+        return ReadRawParamState(chunk, startPos);
     }
-    json root;
+    json root;  // an object, since the text opens with one
     try {
         root = json::parse(found->text);
-    } catch (const json::parse_error&) {
-        return notJson();
     } catch (const json::exception&) {
-        // A number beyond a double: a JSON text holding an unusable value.
         return -1;
     }
 
     StagedState staged;
-    if (root.is_null()) {
-        root = json::object();
-    }
-    if (!root.is_object()) {
-        return -1;
-    }
 
     // Parameters by name; the later of two entries for one name wins.
     const json absent;
@@ -154,7 +152,7 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
                 continue;
             }
             AutoSetState snapshot;
-            switch (SnapshotFromJson(*block, *Models()[character], snapshot)) {
+            switch (SnapshotFromJson(*block, snapshot)) {
             case SnapshotReading::WrongType: return -1;
             case SnapshotReading::Unusable: break;
             case SnapshotReading::Complete: staged.models[character] = std::move(snapshot); break;
@@ -167,21 +165,28 @@ int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
             GetParam(i)->Set(*staged.params[i]);
         }
     }
-    // The parameter rules run before the models come back: the amount rule takes a recommendation step, which
-    // would move the restored recommendations, so that every load and save would drift them further.
-    OnParamReset(kParamSourceRecall);
-    bool anyModelRestored = false;
-    for (int character = 0; character < kNumCharacters; ++character) {
-        if (staged.models[character]) {
-            std::lock_guard<std::mutex> lock(modelLock);
-            Models()[character]->setState(*staged.models[character]);
-            modelRestored[character] = true;
-            anyModelRestored = true;
+    {
+        // The type and amount rules apply once, with the models as restored. A restored model keeps the target it
+        // was saved with: the amount's recommendation step would move what was just restored, and every load and
+        // save would drift it further.
+        std::lock_guard<std::mutex> lock(modelLock);
+        std::array<bool, kNumCharacters> restored{};
+        for (int character = 0; character < kNumCharacters; ++character) {
+            if (staged.models[character]) {
+                Models()[character]->setState(*staged.models[character]);
+                modelRestored[character] = true;
+                restored[character] = true;
+            }
         }
+        ApplyCompressionType();
+        ApplyCompressionAmount(restored);
+        PublishStoredModels();
     }
-    if (anyModelRestored) {
-        // The compressor follows the restored recommendations.
-        RunModelWork(&VardekTolvanic::ApplyCompressionType, typeAndAmountNeedApplying);
+    for (int i = 0; i < NParams(); ++i) {
+        if (i != kParamCompressionType && i != kParamCompressionAmount) {
+            OnParameterChanged(i, kParamSourceRecall, -1);
+        }
+        OnEditorParamChange(i, kParamSourceRecall);
     }
     if (editorOpen.load()) {
         SendAutoSetReadiness();

@@ -49,6 +49,7 @@ VardekTolvanic::VardekTolvanic(const InstanceInfo& info) : PluginFlavourBase(inf
     SetEditorInitFunc([this]() { LoadEmbeddedPage(); });
     editorPreferences = LoadPreferences();
     CreateEngine();
+    PublishStoredModels();
     MakeDefaultPreset(nullptr, 1);
     convergenceReported.store(false);
 }
@@ -91,7 +92,9 @@ const AutoSetCompressor& VardekTolvanic::GetModel(ECharacter character) const
 std::string VardekTolvanic::GetAnalysisReport(ECharacter character)
 {
     std::lock_guard<std::mutex> lock(modelLock);
-    return Models()[character]->getAnalysisStats();
+    std::string report = Models()[character]->getAnalysisStats();
+    PublishStoredModels();
+    return report;
 }
 
 void VardekTolvanic::ResetLearning()
@@ -102,6 +105,7 @@ void VardekTolvanic::ResetLearning()
         tightModel->reset();
         fatModel->reset();
         modelRestored.fill(false);
+        PublishStoredModels();
     }
     convergenceReported.store(false);
 }

@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "editor/EditorPreferences.h"
+#include "engine/AutoSetCompressor.h"
 #include "platform/framework/PluginFlavourBase.h"
 #include "plugin/CompressorCallQueue.h"
 #include "plugin/Parameters.h"
+#include "plugin/TripleBuffer.h"
 
-class AutoSetCompressor;
 class CompressorCore;
 
 // The plug-in: one object per instance, owning the compressor and the three learning models (Smooth, Tight,
 // Fat). Threads: the host's audio thread runs ProcessAudioBlock; the main thread runs the editor, page messages
 // and state save/restore. Values crossing between them are atomic. Model work and compressor settings that
 // arrive off the audio thread go through modelLock, which the audio thread only ever try-locks (see
-// ProcessAudioBlock).
+// ProcessAudioBlock). The state writer takes no part in that lock: it reads what the last holder published.
 class VardekTolvanic final : public PluginFlavourBase {
 public:
     explicit VardekTolvanic(const InstanceInfo& info);
@@ -75,22 +76,28 @@ private:
     void RunLearningSteps(double** inputs, int nFrames, int nChannels);
     void WriteConvergenceReport() const;
 
-    // Runs work with modelLock held. Off the audio thread it waits for the lock, and compressor calls the work
-    // makes wait in pendingCompressorCalls for the next block. On the audio thread it never waits: it applies
-    // them at once, or, when another thread holds the lock, leaves the work to the next block through deferred.
-    void RunModelWork(void (VardekTolvanic::*work)(), std::atomic<bool>& deferred);
+    enum class LockWait { Allowed, Never };
+    // Runs work with modelLock held. Off the audio thread it waits for the lock (unless told never to), and
+    // compressor calls the work makes wait in pendingCompressorCalls for the next block. On the audio thread it
+    // never waits: it applies them at once. Whenever it may not wait and another thread holds the lock, it leaves
+    // the work to the next block through deferred.
+    void RunModelWork(void (VardekTolvanic::*work)(), std::atomic<bool>& deferred,
+                      LockWait wait = LockWait::Allowed);
     // With modelLock held, on the audio thread at the start of a block: deferred work and pending settings.
     void TakePendingModelWork();
     // With modelLock held: the models follow the format of the last full reset.
     void ConfigureModelsForFormat();
 
     // The "Compression Type" and "Compresison Amount" rules, with modelLock held. Compressor calls go into
-    // pendingCompressorCalls.
+    // pendingCompressorCalls. The amount leaves the target of every model marked in keepTarget as it stands.
     void ApplyCompressionType();
-    void ApplyCompressionAmount();
+    void ApplyCompressionAmount() { ApplyCompressionAmount({}); }
+    void ApplyCompressionAmount(const std::array<bool, kNumCharacters>& keepTarget);
     void ApplyInputGain(EParamSource source);
 
     bool ModelQualifiesForState(int character) const;
+    // With modelLock held, after work on the models: what the state stores of them, for the writer.
+    void PublishStoredModels();
     // The three models in character order: Smooth, Tight, Fat.
     std::array<AutoSetCompressor*, kNumCharacters> Models() const
     {
@@ -135,6 +142,15 @@ private:
     // Guarded by modelLock: a model restored from a state keeps its place in every later state, even while its
     // analyser holds no valid audio (after a rate change or a load), until learning is reset.
     std::array<bool, kNumCharacters> modelRestored{};
+    // What the state stores of each model, as the last holder of modelLock left it. The writer reads it without
+    // that lock, so a save never costs the audio thread a learning block.
+    struct StoredModel {
+        bool written = false;
+        AutoSetState state;
+    };
+    TripleBuffer<std::array<StoredModel, kNumCharacters>> storedModels;
+    // One reader of storedModels at a time.
+    std::mutex storedModelsReader;
     // Audio thread only: it holds modelLock for the current block.
     bool audioHoldsModelLock = false;
 };

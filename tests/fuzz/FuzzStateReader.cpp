@@ -1,8 +1,9 @@
 // Any bytes handed to the state reader: it must neither crash, hang nor read outside the chunk, and whatever it
-// accepts must leave a state the writer can write again and the reader read back whole.
+// accepts must leave a state the writer can write again, and write identically once read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/fuzz/FuzzSession.h"
 
@@ -18,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     IByteChunk written;
     if (!plugin.WriteStateChunk(written) || plugin.ReadStateChunk(written, 0) != written.Size()) {
+        std::abort();
+    }
+    // Reading its own state back changes nothing the next save would show.
+    IByteChunk again;
+    plugin.WriteStateChunk(again);
+    if (again.Size() != written.Size() ||
+        std::memcmp(again.GetData(), written.GetData(), static_cast<std::size_t>(written.Size())) != 0) {
         std::abort();
     }
     return 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +32,14 @@ struct VardekTolvanicProbe {
         return *models[character];
     }
     static CompressorCore& Compressor(VardekTolvanic& p) { return *p.compressor; }
+    static std::mutex& ModelLock(VardekTolvanic& p) { return p.modelLock; }
+    // The compressor as the next block will find it: settings made off the audio thread applied.
+    static CompressorCore& SettledCompressor(VardekTolvanic& p)
+    {
+        std::lock_guard<std::mutex> lock(p.modelLock);
+        p.pendingCompressorCalls.ApplyTo(*p.compressor);
+        return *p.compressor;
+    }
 };
 
 // Stereo or mono buffers a host would hand over: separate inputs and outputs.
@@ -97,6 +107,54 @@ inline void ForceAllConverged(VardekTolvanic& plugin)
     for (int character = 0; character < kNumCharacters; ++character) {
         VardekTolvanicProbe::Model(plugin, character).forceConvergence();
     }
+}
+
+// Every setting of the compressor that shapes its sound: the ones it reports, and its answer, from a cleared
+// state, to a loud burst and the quiet tone after it, which brings in attack, release, second release, threshold,
+// ratio and knee. Replaces the compressor's running state.
+struct CompressorSettings {
+    double release = 0.0;
+    double secondRelease = 0.0;
+    bool dualRelease = false;
+    bool feedbackDetection = false;
+    int detectorMode = 0;
+    int rmsWindowSamples = 0;
+    std::vector<double> response;
+
+    explicit CompressorSettings(CompressorCore& compressor)
+        : release(compressor.getRelease()),
+          secondRelease(compressor.getSecondReleaseTime()),
+          dualRelease(compressor.getDualRelease()),
+          feedbackDetection(compressor.getFeedbackDetection()),
+          detectorMode(compressor.getDetectorMode()),
+          rmsWindowSamples(compressor.getRmsWindowSamples())
+    {
+        // Feedback detection keys on the last block's output: silence first, so that the key is silence too.
+        AudioBuffers signal(2, 16384);
+        compressor.process(signal.Inputs(), 16384);
+        compressor.reset();
+        for (int i = 0; i < 16384; ++i) {
+            const double tone = (i < 4096 ? 0.9 : 0.1) * std::sin(0.05 * i);
+            signal.in[0][static_cast<size_t>(i)] = tone;
+            signal.in[1][static_cast<size_t>(i)] = tone;
+        }
+        compressor.process(signal.Inputs(), 16384);
+        response = signal.in[0];
+    }
+    bool operator==(const CompressorSettings& other) const
+    {
+        return release == other.release && secondRelease == other.secondRelease &&
+               dualRelease == other.dualRelease && feedbackDetection == other.feedbackDetection &&
+               detectorMode == other.detectorMode && rmsWindowSamples == other.rmsWindowSamples &&
+               response == other.response;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CompressorSettings& settings)
+{
+    return out << "release " << settings.release << ", second release " << settings.secondRelease << ", dual "
+               << settings.dualRelease << ", feedback " << settings.feedbackDetection << ", detector "
+               << settings.detectorMode << ", RMS window " << settings.rmsWindowSamples;
 }
 
 inline std::string ChunkText(const IByteChunk& chunk, int startPos = 0)

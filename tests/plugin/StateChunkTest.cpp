@@ -57,6 +57,17 @@ TEST(StateWriter, FreshInstanceWritesTheGoldenTextBehindWhatTheChunkHeld)
     EXPECT_EQ(Written(session->Plugin()), Written(session->Plugin()));
 }
 
+TEST(StateWriter, AnInstanceThatHeardOnlySilenceWritesTheFactoryPreset)
+{
+    auto session = StartedSession(48000.0, 512);
+    AudioBuffers silence(2, 512);
+    for (int block = 0; block < 94; ++block) {
+        session->ProcessBlock(silence.Inputs(), silence.Outputs(), 512);
+    }
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    EXPECT_EQ(ChunkText(Written(plugin)), ChunkText(*plugin.GetPresetChunk(0)));
+}
+
 TEST(StateWriter, LearnedModelsAreWrittenWithEveryStoredField)
 {
     auto session = LearnedSession();
@@ -84,13 +95,7 @@ TEST(StateReader, RoundTripsFromAnyPosition)
         SCOPED_TRACE(startPos);
         EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, startPos), chunk.Size());
         EXPECT_EQ(ParamValues(restored->Plugin()), ParamValues(learned->Plugin()));
-        // Everything comes back; re-applying the amount runs one recommendation step, which only moves the
-        // statistics' error weights.
-        const json patch = json::diff(TextOf(chunk, startPos), TextOf(Written(restored->Plugin())));
-        for (const json& change : patch) {
-            const std::string path = change.at("path");
-            EXPECT_TRUE(path.find("ErrMult") != std::string::npos) << path;
-        }
+        EXPECT_EQ(ChunkText(Written(restored->Plugin())), ChunkText(chunk, startPos));
     }
 }
 
@@ -143,12 +148,10 @@ TEST(StateReader, AZeroByteEndsTheTextButNotTheState)
     EXPECT_EQ(session->Plugin().GetParam(kParamDistortion)->Value(), 33.0);
 }
 
-// Texts that are JSON but not a state: refused whole, nothing changed, never read as raw values.
+// State texts that are JSON but not a state: refused whole, nothing changed, never read as raw values.
 TEST(StateReader, WrongTypesAreRefusedWhole)
 {
     const char* texts[] = {
-        R"([1,2])",
-        R"("text")",
         R"({"params":"Input Gain"})",
         R"({"params":5})",
         R"({"params":{"name":"Input Gain","value":1}})",
@@ -184,56 +187,78 @@ TEST(StateReader, WrongTypesAreRefusedWhole)
     }
 }
 
-TEST(StateReader, AnUnusableModelBlockIsSkippedAndTheRestRestored)
+// Only what could break the model refuses a block; a value outside the model's ranges is its own (Fat publishes
+// such attacks while it glides into its range) and comes back as it was.
+TEST(StateReader, ModelBlocksAreRestoredUnlessTheyCouldBreakTheModel)
 {
-    const char* blocks[] = {
-        R"({"recommendedAttack":400,"recommendedRelease":900})",                       // attack beyond 30 ms
-        R"({"recommendedAttack":10,"recommendedRelease":5})",                          // release below 100 ms
-        R"({"recommendedAttack":25,"recommendedRelease":900,"recommendedRatio":0.5})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":1.5})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":-0.1})",
-        R"({"recommendedAttack":1e308,"recommendedRelease":900})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":0}})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"blockCount":3e9}})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"lastStableRatio":0}})",
-        R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":1e12}})",
+    struct Case {
+        const char* block;
+        bool restored;
     };
-    for (const char* block : blocks) {
+    const Case cases[] = {
+        {R"({"recommendedAttack":400,"recommendedRelease":900})", true},  // attack beyond Tight's 30 ms
+        {R"({"recommendedAttack":10,"recommendedRelease":5})", true},     // release below Tight's 100 ms
+        {R"({"recommendedAttack":1e308,"recommendedRelease":900})", true},
+        {R"({"recommendedRelease":70,"recommendedThreshold":-20,"recommendedRatio":3,"isInitialized":true})", true},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"recommendedRatio":0.5})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":1.5})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"convergenceLevel":-0.1})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":0}})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"blockCount":3e9}})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"lastStableRatio":0}})", false},
+        {R"({"recommendedAttack":25,"recommendedRelease":900,"dynamicsAnalyzer":{"sampleRate":1e12}})", false},
+    };
+    for (const Case& c : cases) {
         auto session = StartedSession();
         VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
-        // The amount is re-applied after a restore, which nudges the published values: compare loosely.
-        const double tightAttackBefore = plugin.GetModel(kCharacterTight).getRecommendedAttack();
-        ASSERT_LT(tightAttackBefore, 20.0);
+        const AutoSetState tightBefore = plugin.GetModel(kCharacterTight).getStoredState();
         const std::string text = std::string(R"({"params":[{"name":"Distortion","value":5}],"autoset":{"tight":)") +
-                                 block + R"(,"fat":{"recommendedAttack":0.75,"recommendedRelease":70,)" +
+                                 c.block + R"(,"fat":{"recommendedAttack":10,"recommendedRelease":70,)" +
                                  R"("isInitialized":true}}})";
         const IByteChunk chunk = ChunkOfText(text);
-        EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size()) << block;
-        EXPECT_EQ(plugin.GetParam(kParamDistortion)->Value(), 5.0) << block;
-        EXPECT_NEAR(plugin.GetModel(kCharacterTight).getRecommendedAttack(), tightAttackBefore, 1.0) << block;
-        EXPECT_FALSE(plugin.GetModel(kCharacterTight).hasConverged()) << block;
-        EXPECT_TRUE(plugin.GetModel(kCharacterFat).hasConverged()) << block;
-        EXPECT_NEAR(plugin.GetModel(kCharacterFat).getRecommendedAttack(), 0.75, 0.1) << block;
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size());
+        EXPECT_EQ(plugin.GetParam(kParamDistortion)->Value(), 5.0);
+        const json stored = json::parse(c.block);
+        const AutoSetState tight = plugin.GetModel(kCharacterTight).getStoredState();
+        if (c.restored) {
+            EXPECT_EQ(tight.recommendedAttack, stored.value("recommendedAttack", 0.0));
+            EXPECT_EQ(tight.recommendedRelease, stored.value("recommendedRelease", 0.0));
+            EXPECT_EQ(tight.isInitialized, stored.value("isInitialized", false));
+        } else {
+            // Kept as it was, apart from the recommendation step the amount rule takes on every model it meets.
+            EXPECT_NEAR(tight.recommendedAttack, tightBefore.recommendedAttack, 1.0);
+            EXPECT_FALSE(tight.isInitialized);
+        }
+        EXPECT_EQ(TextOf(Written(plugin)).at("autoset").contains("tight"), c.restored);
+        const AutoSetState fat = plugin.GetModel(kCharacterFat).getStoredState();
+        EXPECT_TRUE(fat.isInitialized);
+        EXPECT_EQ(fat.recommendedAttack, 10.0);
     }
 }
 
-TEST(StateReader, AbsentRecordsTakeTheReadersDefaults)
+TEST(StateReader, AbsentKeysTakeTheReadersDefaults)
 {
     auto session = LearnedSession();
     VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
-    const IByteChunk chunk =
-        ChunkOfText(R"({"params":[],"autoset":{"smooth":{"recommendedAttack":6,"recommendedRelease":70}}})");
+    const IByteChunk chunk = ChunkOfText(R"({"params":[],"autoset":{"smooth":{"recommendedRelease":70,)"
+                                         R"("recommendedThreshold":-20,"recommendedRatio":3,"isInitialized":true}}})");
     EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size());
-    // (The model gives a restored analyser a fresh window at its own rate, and the amount re-applied after the
-    // restore recomputes the analyser's proposal: those fields are not the stored ones any more.)
-    const AutoSetState state = plugin.GetModel(kCharacterSmooth).getState();
+    // (The model gives a restored analyser a fresh window at its own rate, which sets the rate and the filter
+    // coefficients: those two fields are not the stored ones.)
+    const AutoSetState state = plugin.GetModel(kCharacterSmooth).getStoredState();
+    EXPECT_EQ(state.recommendedAttack, 0.0);
+    EXPECT_EQ(state.recommendedRelease, 70.0);
+    EXPECT_EQ(state.convergenceLevel, 1.0);
+    EXPECT_TRUE(state.isInitialized);
     EXPECT_EQ(state.dynamicsAnalyzer.normalizationLevel, -23.0);
+    EXPECT_EQ(state.dynamicsAnalyzer.targetDynamicRange, 12.0);
     EXPECT_EQ(state.dynamicsAnalyzer.lastStableRatio, 1);
     EXPECT_EQ(state.dynamicsAnalyzer.peakLevel, 0.0);
     EXPECT_EQ(state.autoTimeConstant.peakVal, 0.0);
     EXPECT_EQ(state.autoTimeConstant.maxTimeRelease, 0.0);
+    EXPECT_EQ(state.autoTimeConstant.lastAttackErrMult, 1.0);
     EXPECT_FALSE(state.autoTimeConstant.validAudio);
-    EXPECT_EQ(state.convergenceLevel, 1.0);
 }
 
 TEST(StateReader, AutosetThatIsNoObjectIsIgnored)
@@ -250,6 +275,9 @@ TEST(StateReader, AutosetThatIsNoObjectIsIgnored)
     }
 }
 
+// Only a length word that fits the chunk, followed by a text that opens an object, makes a state text; anything
+// else goes to the framework's raw reader, which takes seven doubles when it finds them and otherwise changes
+// nothing.
 TEST(StateReader, LengthWordsAndShortChunks)
 {
     const std::string text = kFreshStateText;
@@ -259,34 +287,41 @@ TEST(StateReader, LengthWordsAndShortChunks)
         chunk.PutBytes(body.data(), static_cast<int>(body.size()));
         return chunk;
     };
+    const int32_t fits = static_cast<int32_t>(text.size());
     struct Case {
         const char* what;
         IByteChunk chunk;
         int startPos;
+        int result;
     };
     const Case cases[] = {
-        {"empty chunk", IByteChunk(), 0},
-        {"length 0", withLength(0, text), 0},
-        {"length -1", withLength(-1, text), 0},
-        {"length past the end", withLength(static_cast<int32_t>(text.size()) + 1, text), 0},
-        {"length 0x7FFFFFFF", withLength(0x7FFFFFFF, text), 0},
-        {"text cut short", withLength(static_cast<int32_t>(text.size()), text.substr(0, 100)), 0},
-        {"cut inside the text", withLength(100, text), 0},
-        {"negative position", withLength(static_cast<int32_t>(text.size()), text), -4},
-        {"position past the end", withLength(static_cast<int32_t>(text.size()), text), 1 << 30},
+        {"empty chunk", IByteChunk(), 0, -1},
+        {"length 0", withLength(0, text), 0, 56},
+        {"length -1", withLength(-1, text), 0, 56},
+        {"length past the end", withLength(fits + 1, text), 0, 56},
+        {"length 0x7FFFFFFF", withLength(0x7FFFFFFF, text), 0, 56},
+        {"text cut short", withLength(fits, text.substr(0, 100)), 0, 56},
+        {"text cut below seven doubles", withLength(fits, text.substr(0, 40)), 0, -1},
+        {"cut inside the text", withLength(100, text), 0, -1},
+        {"a text that opens no object", withLength(8, "[1,2,3,4]" + text), 0, 56},
+        {"negative position", withLength(fits, text), -4, -1},
+        {"position past the end", withLength(fits, text), 1 << 30, -1},
     };
     for (const Case& c : cases) {
         auto session = StartedSession();
         session->SetParameterReal(kParamDistortion, 64.0);
         const std::vector<double> before = ParamValues(session->Plugin());
-        EXPECT_EQ(session->Plugin().ReadStateChunk(c.chunk, c.startPos), -1) << c.what;
-        EXPECT_EQ(ParamValues(session->Plugin()), before) << c.what;
+        EXPECT_EQ(session->Plugin().ReadStateChunk(c.chunk, c.startPos), c.result) << c.what;
+        if (c.result < 0) {
+            EXPECT_EQ(ParamValues(session->Plugin()), before) << c.what;
+        }
     }
 }
 
 TEST(StateReader, RawParameterChunksAreRestoredByTheFallback)
 {
-    const double values[kNumParams] = {-6.5, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
+    // The first value's upper half opens with '{' behind a length word far beyond the chunk.
+    const double values[kNumParams] = {-29.857348573485734, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
     for (int startPos : {0, 8}) {
         IByteChunk chunk;
         for (int i = 0; i < startPos; ++i) {

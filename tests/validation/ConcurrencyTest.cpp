@@ -3,6 +3,8 @@
 // ThreadSanitizer any unguarded sharing fails the run; everywhere the audio thread must neither allocate nor wait.
 // Every round of every thread starts after a fresh audio block, so all of it overlaps the audio.
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -63,6 +65,45 @@ TEST_F(Concurrency, HostEditorAndStateWorkWhileAudioRuns)
     state.join();
     audio.Finish();
     audio.ExpectRealTimeSafe();
+}
+
+// A host may reset on its real-time thread outside the block callback. While another thread works on the models,
+// the reset leaves their new format to the next block instead of waiting.
+TEST(AudioReset, NeverWaitsForTheModels)
+{
+    auto session = StartedSession(48000.0, 256);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread modelWork([&] {
+        std::lock_guard<std::mutex> lock(VardekTolvanicProbe::ModelLock(plugin));
+        held.store(true);
+        // Bounded, so that a reset that does wait ends up counted rather than stuck.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (!release.load() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    session->SetFormat(96000.0, 512);
+    {
+        LockProbe::Watch watch;
+        session->StartProcessing();
+        if (LockProbe::Available()) {
+            EXPECT_EQ(watch.blockingCalls(), 0);
+        }
+    }
+    release.store(true);
+    modelWork.join();
+
+    AudioBuffers buffers(2, 512);
+    session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 512);
+    for (int character = 0; character < kNumCharacters; ++character) {
+        EXPECT_EQ(plugin.GetModel(static_cast<ECharacter>(character)).getSampleRate(), 96000.0);
+        EXPECT_EQ(plugin.GetModel(static_cast<ECharacter>(character)).getBlockSize(), 512);
+    }
 }
 
 }  // namespace
