@@ -2,6 +2,7 @@
 // parameters and whatever the models have learnt, and byte for byte from then on; restoring while audio runs is
 // safe.
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -197,11 +198,12 @@ TEST(StateRoundTrip, SavingWhileAudioRunsCostsNoLearning)
     constexpr double kRate = 48000.0;
     constexpr int kBlockSize = 256;
     constexpr int kBlocks = 470;  // 2.5 s: the models hear valid audio and learn on
-    // Every block watched: what the audio thread allocated and waited for in all.
-    const auto play = [](HostSession& session) {
+    // Every block watched: what the audio thread allocated and waited for in all. beforeBlock runs outside the watch.
+    const auto play = [](HostSession& session, const std::function<void(int)>& beforeBlock) {
         AudioBuffers buffers(2, kBlockSize);
         long allocationsAndWaits = 0;
         for (int block = 0; block < kBlocks; ++block) {
+            beforeBlock(block);
             FillProgramme(buffers, block * kBlockSize, kRate, 9);
             RealTimeWatch watch;
             session.ProcessBlock(buffers.Inputs(), buffers.Outputs(), kBlockSize);
@@ -210,7 +212,7 @@ TEST(StateRoundTrip, SavingWhileAudioRunsCostsNoLearning)
         return allocationsAndWaits;
     };
     auto undisturbed = StartedSession(kRate, kBlockSize);
-    play(*undisturbed);
+    play(*undisturbed, [](int) {});
 
     auto saved = StartedSession(kRate, kBlockSize);
     std::atomic<bool> playing{true};
@@ -221,10 +223,15 @@ TEST(StateRoundTrip, SavingWhileAudioRunsCostsNoLearning)
             ++saves;
         }
     });
-    EXPECT_EQ(play(*saved), 0);
+    // A save finishes between every two blocks, however the threads are scheduled: the two always overlap.
+    const auto afterAnotherSave = [&saves](int block) {
+        while (saves.load() <= block) {
+            std::this_thread::yield();
+        }
+    };
+    EXPECT_EQ(play(*saved, afterAnotherSave), 0);
     playing.store(false);
     saver.join();
-    EXPECT_GT(saves.load(), 1);
     const std::vector<uint8_t> expected = undisturbed->SaveState();
     const std::vector<uint8_t> actual = saved->SaveState();
     EXPECT_TRUE(actual == expected) << nlohmann::json::diff(StoredValues(expected), StoredValues(actual)).dump();
