@@ -31,26 +31,7 @@ namespace {
 // The analyser's stored fields, without its window: copying them never allocates.
 DynamicsAnalyzer withoutWindow(const DynamicsAnalyzer& analyzer) {
     DynamicsAnalyzer fields;
-    fields.sampleRate = analyzer.sampleRate;
-    fields.rmsLevel = analyzer.rmsLevel;
-    fields.peakLevel = analyzer.peakLevel;
-    fields.crestFactor = analyzer.crestFactor;
-    fields.recommendedRatio = analyzer.recommendedRatio;
-    fields.recommendedThreshold = analyzer.recommendedThreshold;
-    fields.estimatedGainReduction = analyzer.estimatedGainReduction;
-    fields.targetDynamicRange = analyzer.targetDynamicRange;
-    fields.normalizationLevel = analyzer.normalizationLevel;
-    fields.peakTimeConstant = analyzer.peakTimeConstant;
-    fields.rmsLevelFiltered = analyzer.rmsLevelFiltered;
-    fields.peakLevelFiltered = analyzer.peakLevelFiltered;
-    fields.rmsFilterCoeff = analyzer.rmsFilterCoeff;
-    fields.peakFilterCoeff = analyzer.peakFilterCoeff;
-    fields.blockCount = analyzer.blockCount;
-    fields.isInitialized = analyzer.isInitialized;
-    fields.lastStableRatio = analyzer.lastStableRatio;
-    fields.lastStableThreshold = analyzer.lastStableThreshold;
-    fields.ratioErrorMult = analyzer.ratioErrorMult;
-    fields.thresholdErrorMult = analyzer.thresholdErrorMult;
+    static_cast<DynamicsAnalyzerFields&>(fields) = analyzer;
     return fields;
 }
 

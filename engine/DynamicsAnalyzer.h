@@ -8,10 +8,8 @@
 // Measures the last two seconds of audio (RMS, peak, crest factor) and turns them into a proposed gain reduction,
 // ratio and threshold. One per learning model.
 //
-// The twenty public fields are the analyser's stored state, in the order the state chunk stores them. The window
-// (two rings and their running levels) is private so that it can never drift from the levels kept beside it.
-class DynamicsAnalyzer {
-public:
+// The analyser's stored state: twenty fields, in the order the state chunk stores them.
+struct DynamicsAnalyzerFields {
     int32_t sampleRate = -1;  // -1: no rate set yet
     double rmsLevel = 0.0;    // linear, largest channel RMS of the window
     double peakLevel = 0.0;   // linear, largest magnitude of the window
@@ -32,7 +30,12 @@ public:
     double lastStableThreshold = -6.0;
     double ratioErrorMult = 1.0;
     double thresholdErrorMult = 1.0;
+};
 
+// The stored fields are public; the window (two rings and their running levels) is private so that it can never
+// drift from the levels kept beside it.
+class DynamicsAnalyzer : public DynamicsAnalyzerFields {
+public:
     // Rates above this are refused, like zero and negative ones.
     static constexpr int32_t kMaxSampleRate = 384000;
 
