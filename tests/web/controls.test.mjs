@@ -142,6 +142,31 @@ test("with Shift held the wheel moves four times finer, also when the browser re
   await s.close();
 });
 
+test("a sideways wheel without Shift (a trackpad's swipe) moves no fader or knob; vertical and Shift wheels still do", async () => {
+  const s = await editor();
+  await s.spvfd(5, 0); // LINK I/O off, so the output fader takes the wheel too
+  const controls = [["input-gain", 0, 1 / 10], ["output-gain", 1, 1 / 10], ["knob-comp-amount", 3, 1 / 40], ["knob-sat-amount", 4, 1 / 40]];
+  const value = (id) => s.page.evaluate((id) => GetControlById(id).getValue(), id);
+  for (const [id, paramIdx, notch] of controls) {
+    await s.spvfd(paramIdx, 0.5);
+    await s.page.hover("#" + id);
+    for (const deltaX of [-100, 100, -3]) {
+      await s.clearSent();
+      await s.page.mouse.wheel(deltaX, 0);
+      assert.deepEqual(await s.sentValues(), [], `${id}, sideways ${deltaX}`);
+      assert.equal(await value(id), 0.5, `${id}, sideways ${deltaX}`);
+    }
+    await s.page.mouse.wheel(0, -100);
+    near(await value(id), 0.5 + notch, `${id}, vertical notch up`);
+    await s.page.keyboard.down("Shift");
+    await s.page.mouse.wheel(100, 0);
+    await s.page.keyboard.up("Shift");
+    near(await value(id), 0.5 + notch - notch / 4, `${id}, Shift sideways notch down`);
+    assert.deepEqual((await s.sentValues()).map((v) => v.paramIdx), [paramIdx, paramIdx], id);
+  }
+  await s.close();
+});
+
 test("a touch drag moves a knob like a mouse drag", async () => {
   const s = await editor();
   await s.spvfd(4, 0);

@@ -89,8 +89,9 @@ class iDraggable extends iControl {
     if (this._disabled) return;
     e.preventDefault();
     fineAdjust.followEvent(e);
-    // With Shift held, Chromium and WebKit turn the wheel sideways: the notch arrives as deltaX.
-    const notch = e.deltaY !== 0 ? e.deltaY : e.deltaX;
+    // With Shift held, Chromium and WebKit turn the wheel sideways: the notch arrives as deltaX. Without Shift a
+    // sideways wheel (a trackpad's swipe) moves nothing.
+    const notch = e.deltaY !== 0 ? e.deltaY : e.shiftKey ? e.deltaX : 0;
     let delta = ((notch / 100) * 0.05) / this._effectiveGearing();
     if (!this._horizontal) delta = -delta;
     this.setValue(this._value + delta);
