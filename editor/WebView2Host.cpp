@@ -12,9 +12,12 @@ const std::u16string kSpaceBarForHost =
     u"(f.tagName == 'INPUT' && !/^(checkbox|radio|button|submit|reset|range|color|file|image|hidden)$/.test(f.type)));"
     u" })(document.activeElement)";
 
-std::u16string keyScript(const std::u16string& event, const std::u16string& condition, const std::u16string& post) {
-    return u"document.addEventListener('" + event + u"', function(e) { if(" + condition + u") { IPlugSendMsg(" + post +
-           u"); }});";
+// A space bar that goes to the host does nothing in the page: on a focused button, radio or select it would also
+// act there (RESET pressed again, the type changed). Its repeats are kept from the page as well, though not sent;
+// a key-up never repeats.
+std::u16string keyScript(const std::u16string& event, const std::u16string& post) {
+    return u"document.addEventListener('" + event + u"', function(e) { if(" + kSpaceBarForHost +
+           u") { e.preventDefault(); if(!e.repeat) { IPlugSendMsg(" + post + u"); } }});";
 }
 
 std::u16string keyMessage(const char16_t* isUp) {
@@ -26,9 +29,9 @@ std::u16string keyMessage(const char16_t* isUp) {
 
 const std::u16string kWebView2DocumentScripts[4] = {
     u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};",
-    keyScript(u"keydown", kSpaceBarForHost + u" && !e.repeat", keyMessage(u"false")),
-    keyScript(u"keydown", kSpaceBarForHost + u" && !e.repeat", u"'kp32'"),
-    keyScript(u"keyup", kSpaceBarForHost, keyMessage(u"true")),
+    keyScript(u"keydown", keyMessage(u"false")),
+    keyScript(u"keydown", u"'kp32'"),
+    keyScript(u"keyup", keyMessage(u"true")),
 };
 
 HRESULT WebView2Host::OnControllerCreated(HRESULT, std::shared_ptr<webview2::Controller> controller) {

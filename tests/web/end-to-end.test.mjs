@@ -233,6 +233,80 @@ test("Windows: only the space bar reaches the host's window, once per press, and
   await editor.end();
 });
 
+// The key-downs of one space bar press: the page's key message to the thread's own queue, "kp32" to the window.
+const spaceBarPosts = [
+  { event: "keyPost", window: "thread", message: 0x100, wParam: 0x20, lParam: 0 },
+  { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 },
+];
+const resets = (editor) => editor.posted.filter((m) => m.msgTag === 666).length;
+
+test("Windows: space and Enter after RESET reset nothing: what was learned again stays, the space goes to the host", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  await learnUntilConverged(editor);
+  await editor.page.click("#btn-reset");
+  await editor.pump();
+  await editor.idle();
+  assert.deepEqual(await readiness(editor), ["0%", "0%", "0%"]);
+  await learnUntilConverged(editor);
+
+  await editor.page.keyboard.press(" ");
+  await editor.page.keyboard.press("Enter");
+  await editor.pump();
+  await editor.idle();
+  assert.equal(resets(editor), 1, "one reset in all");
+  assert.deepEqual(editor.keyPosts, spaceBarPosts);
+  assert.deepEqual(await readiness(editor), ["100%", "100%", "100%"]);
+  await editor.end();
+});
+
+test("Windows: a space bar on a focused button or type goes to the host and does nothing in the page; fields keep it", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const keyboard = editor.page.keyboard;
+  const pageMessages = () => editor.posted.filter((m) => m.msg === "SAMFUI" || m.msg === "SPVFUI");
+  await editor.page.evaluate(() => {
+    const field = (tag, set) => document.body.appendChild(Object.assign(document.createElement(tag), set));
+    field("textarea", { id: "typed-textarea" });
+    field("input", { id: "typed-text", type: "text" });
+    field("div", { id: "typed-editable", contentEditable: "true" });
+  });
+
+  // focused from the keyboard (Tab), so no click has taken the focus away
+  for (const selector of ["#btn-reset", "#btn-linkio", "#btn-bypass", "#btnradio3"]) {
+    await editor.page.focus(selector);
+    const before = editor.keyPosts.length;
+    await keyboard.press(" ");
+    for (let i = 0; i < 4; i++) await keyboard.down(" ");  // the repeats of a held space bar
+    await keyboard.up(" ");
+    await editor.pump();
+    assert.deepEqual(editor.keyPosts.slice(before), [...spaceBarPosts, ...spaceBarPosts], selector);
+    assert.deepEqual(pageMessages(), [], selector);
+  }
+  assert.equal(await editor.page.locator("#btnradio1").isChecked(), true);
+  // Enter is no host key: on a focused button it still presses it
+  await editor.page.focus("#btn-reset");
+  await keyboard.press("Enter");
+  await editor.pump();
+  assert.equal(resets(editor), 1);
+
+  const before = editor.keyPosts.length;
+  for (const field of ["#typed-textarea", "#typed-text", "#typed-editable"]) {
+    await editor.page.focus(field);
+    await keyboard.type("Drum Bus 2");
+    await keyboard.down(" ");
+    await keyboard.down(" ");
+    await keyboard.up(" ");
+    assert.equal(await editor.page.evaluate((s) => {
+      const f = document.querySelector(s);
+      return (f.isContentEditable ? f.textContent : f.value).replace(/\u00a0/g, " ");
+    }, field), "Drum Bus 2  ", field);
+  }
+  await editor.pump();
+  assert.deepEqual(editor.keyPosts.slice(before), []);
+  await editor.end();
+});
+
 test("Windows: the resize handle resizes the editor, the web view in screen pixels at the display's scale", async () => {
   const editor = await session("windows", { scale: 1.5, width: 1200, height: 705 });
   await editor.start();

@@ -101,6 +101,25 @@ test("RESET sends the learning-reset message once with the text 1", async () => 
   await s.close();
 });
 
+test("RESET, LINK I/O, BYPASS and the types let go of the focus on a click: a following Enter or space presses nothing", async () => {
+  const s = await editor();
+  const clicks = [
+    ["#btn-reset", [{ msg: "SAMFUI", msgTag: 666, ctrlTag: -1, data: "MQ==" }]],
+    ["#btn-linkio", [{ msg: "SPVFUI", paramIdx: 5, value: 0 }]],
+    ["#btn-bypass", [{ msg: "SPVFUI", paramIdx: 6, value: 1 }]],
+    ["label[for=btnradio3]", [{ msg: "SPVFUI", paramIdx: 2, value: 1 }]],
+  ];
+  for (const [selector, sent] of clicks) {
+    await s.clearSent();
+    await s.page.click(selector);
+    await s.page.keyboard.press("Enter");
+    await s.page.keyboard.press(" ");
+    assert.deepEqual(await s.sent(), sent, selector);
+    assert.equal(await s.page.evaluate(() => document.activeElement === document.body), true, selector);
+  }
+  await s.close();
+});
+
 async function openAbout(s) {
   await s.page.click("footer .plug-logo");
   await s.tick(600);

@@ -249,7 +249,11 @@ function onControlSetup() {
 window.addEventListener("ArbitraryMessage", (e) => OnArbitraryMessage(e.detail.tag, e.detail.value));
 window.addEventListener("ControlSetup", onControlSetup);
 document.addEventListener("DOMContentLoaded", () => {
-  document.getElementById("btn-reset").addEventListener("click", () => SAMFUI(kMsgTagResetLearning, -1, 1));
+  // Like the other footer buttons RESET lets go of the focus, or the next space or Enter would reset again.
+  document.getElementById("btn-reset").addEventListener("click", () => {
+    SAMFUI(kMsgTagResetLearning, -1, 1);
+    blurFocusedElement();
+  });
   // One listener for the life of the page, so one choice sends one message however many lists arrive.
   const presets = document.getElementById("presets");
   presets.addEventListener("change", () => {
