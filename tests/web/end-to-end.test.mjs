@@ -187,13 +187,16 @@ test("Windows: presets saved through the dialog under names in several scripts a
   await editor.end();
 });
 
+// The key-downs of one space bar press: the page's key message to the thread's own queue, "kp32" to the window.
+const spaceBarPosts = [
+  { event: "keyPost", window: "thread", message: 0x100, wParam: 0x20, lParam: 0 },
+  { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 },
+];
+
 test("Windows: only the space bar reaches the host's window, once per press, and nothing typed into a field", async () => {
   const editor = await session("windows");
   await editor.start();
   const keyboard = editor.page.keyboard;
-  const keyDown = { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 };
-  // the page's key message comes first: its key-down goes to the thread's own queue, not to the window
-  const spaceBar = [{ ...keyDown, window: "thread" }, keyDown];
   const postsOf = async (keys) => {
     const before = editor.keyPosts.length;
     await keys();
@@ -210,8 +213,8 @@ test("Windows: only the space bar reaches the host's window, once per press, and
     assert.deepEqual(await postsOf(() => keyboard.press(key)), [], key);
   }
   assert.deepEqual(await postsOf(held("Shift")), [], "Shift held for fine adjustment");
-  assert.deepEqual(await postsOf(() => keyboard.press(" ")), spaceBar);
-  assert.deepEqual(await postsOf(held(" ")), spaceBar, "a held space bar is one press");
+  assert.deepEqual(await postsOf(() => keyboard.press(" ")), spaceBarPosts);
+  assert.deepEqual(await postsOf(held(" ")), spaceBarPosts, "a held space bar is one press");
 
   // a field that takes typing keeps every key, the space bar too
   await editor.page.evaluate(() => {
@@ -233,11 +236,6 @@ test("Windows: only the space bar reaches the host's window, once per press, and
   await editor.end();
 });
 
-// The key-downs of one space bar press: the page's key message to the thread's own queue, "kp32" to the window.
-const spaceBarPosts = [
-  { event: "keyPost", window: "thread", message: 0x100, wParam: 0x20, lParam: 0 },
-  { event: "keyPost", window: "host", message: 0x100, wParam: 0x20, lParam: 0 },
-];
 const resets = (editor) => editor.posted.filter((m) => m.msgTag === 666).length;
 
 test("Windows: space and Enter after RESET reset nothing: what was learned again stays, the space goes to the host", async () => {
