@@ -81,8 +81,8 @@ TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersO
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, "out.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, "out.xi", SF_FORMAT_XI | SF_FORMAT_DPCM_16},
-        // Lossy inputs: the PCM containers' format check passes MP3 and mu-law, MPEG's passes layer II, none of
-        // which is kept.
+        // Lossy inputs get the container's own encoding even where the format check passes theirs (MP3 in WAV,
+        // mu-law in AU, layer II in MPEG, Opus in Ogg).
         {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {SF_FORMAT_AU | SF_FORMAT_ULAW, 1, 8000, "out.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
         {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_II, 2, 48000, "out.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
