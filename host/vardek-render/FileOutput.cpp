@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -32,6 +32,35 @@ FileOutput::~FileOutput()
     }
 }
 
+bool FileOutput::Fail(std::string& error) const
+{
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+bool FileOutput::Create(std::string& error)
+{
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        return Fail(error);
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool FileOutput::WriteAndCommit(const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        return Fail(error);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) {
+        return Fail(error);
+    }
+    return Commit(error);
+}
+
 bool FileOutput::Commit(std::string& error)
 {
     std::error_code ec;
@@ -46,30 +75,23 @@ bool FileOutput::Commit(std::string& error)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const int reason = errno;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(reason);
         return false;
     }
     return true;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    FileOutput output(path);
-    {
-        std::ofstream out(output.TemporaryPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    return output.Commit(error);
 }

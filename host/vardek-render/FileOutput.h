@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,19 @@ public:
     FileOutput& operator=(const FileOutput&) = delete;
 
     const std::string& TemporaryPath() const { return temporary; }
+    // Creates the temporary file now, so that a folder that cannot be written shows before the work that fills it.
+    bool Create(std::string& error);
+    // The whole contents, into the temporary file and then in place.
+    bool WriteAndCommit(const std::vector<uint8_t>& bytes, std::string& error);
     bool Commit(std::string& error);
 
 private:
+    bool Fail(std::string& error) const;  // error from errno
+
     std::string path;
     std::string temporary;
     bool committed = false;
 };
 
-// The bytes of a whole file; false with error set when it cannot be read.
+// The bytes of a whole file; false with error set, and the reason in it, when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

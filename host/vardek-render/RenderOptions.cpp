@@ -8,7 +8,9 @@ const char* const kRenderUsage =
     "usage: vardek-render IN OUT [--type smooth|tight|fat] [--amount 1..100] [--input-gain -30..15]\n"
     "                    [--output-gain -30..15] [--distortion 0..100] [--link on|off] [--bypass on|off]\n"
     "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n"
-    "                    [--preset FILE.fxp] [--stats]\n";
+    "                    [--preset FILE.fxp] [--stats]\n"
+    "OUT's extension picks the format (.wav, .flac, .aiff, .ogg, .mp3, ...); the input's encoding is kept where that\n"
+    "format takes it and loses nothing, else the format's own (24-bit PCM or FLAC, Vorbis, MPEG layer III).\n";
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <optional>
 
 #include "engine/AutoSetCompressor.h"
 #include "engine/CompressorCore.h"
 #include "host/vardek-render/FileOutput.h"
+#include "host/vardek-render/OutputFormat.h"
 #include "host/vardek-render/SoundFile.h"
 #include "platform/framework/HostSession.h"
 #include "platform/framework/PresetFiles.h"
@@ -80,9 +81,11 @@ struct Levels {
     double largestReduction = 0.0;
 };
 
-void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, double rate)
+void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, const SF_INFO& written)
 {
+    const auto rate = static_cast<double>(written.samplerate);
     std::printf("\nRendered %.2f s at %g Hz\n", static_cast<double>(frames) / rate, rate);
+    std::printf("  Written as %s\n", DescribeFormat(written.format).c_str());
     std::printf("  Peak in:  %7.2f dBFS\n", ToDecibels(levels.inputPeak));
     std::printf("  Peak out: %7.2f dBFS\n", ToDecibels(levels.outputPeak));
     std::printf("  Largest gain reduction: %.2f dB\n", levels.largestReduction);
@@ -94,6 +97,67 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
                     model.getRecommendedRelease(), model.getRecommendedRatio(), model.getRecommendedThreshold());
     }
     std::fflush(stdout);
+}
+
+// The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
+// then a preset and the settings given.
+bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_INFO& info,
+                  const std::vector<uint8_t>& state, const std::vector<uint8_t>& preset, std::string& error)
+{
+    session.ConnectChannels(info.channels, info.channels);
+    if (!session.SetFormat(static_cast<double>(info.samplerate), options.blockSize)) {
+        error = options.inputPath + " has an unusable sample rate";
+        return false;
+    }
+    if (!options.stateIn.empty()) {
+        if (!session.RestoreState(state)) {
+            error = options.stateIn + " is not a state this plug-in can restore";
+            return false;
+        }
+    } else {
+        session.ApplyAllParameters();
+    }
+    if (!options.preset.empty() && !LoadProgramFromFXPBytes(session.Plugin(), preset)) {
+        error = options.preset + " is not a preset of this plug-in";
+        return false;
+    }
+    ApplyCommandLineSettings(session, options);
+    return true;
+}
+
+// The whole input through the plug-in into output. The file moves in chunks of whole blocks, and each block is
+// processed in place, as hosts often do.
+bool Process(HostSession& session, SoundFile& input, SoundFile& output, const RenderOptions& options,
+             Levels& levels, long long& done, std::string& error)
+{
+    const auto& plugin = static_cast<const VardekTolvanic&>(session.Plugin());
+    const int nChannels = input.Info().channels;
+    const int chunkFrames = options.blockSize * std::max(1, kChunkFrames / options.blockSize);
+    std::vector<std::vector<double>> chunk(nChannels, std::vector<double>(chunkFrames));
+    std::vector<double*> block(nChannels);
+
+    ProgressBar progress(input.Info().frames);
+    for (int got; (got = input.Read(chunk, chunkFrames)) > 0;) {
+        for (int offset = 0; offset < got; offset += options.blockSize) {
+            const int frames = std::min(options.blockSize, got - offset);
+            for (int c = 0; c < nChannels; ++c) {
+                block[c] = chunk[c].data() + offset;
+            }
+            session.ProcessBlock(block.data(), block.data(), frames);
+            for (int c = 0; c < nChannels; ++c) {
+                levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
+                levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
+            }
+            levels.largestReduction = std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
+            done += frames;
+            progress.Update(done);
+        }
+        if (!output.Write(chunk, got)) {
+            error = "cannot write " + options.outputPath + ": " + output.Error();
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,88 +174,63 @@ int Render(const RenderOptions& options, std::string& error)
         error = "the output and the state file must differ";
         return 2;
     }
+    const auto container = ContainerForName(options.outputPath);
+    if (!container) {
+        error = "cannot tell the output format from the name " + options.outputPath +
+                ": its extension must be one of " + KnownExtensions();
+        return 2;
+    }
 
     SoundFile input = SoundFile::OpenForReading(options.inputPath);
     if (!input.IsOpen()) {
         error = "cannot read " + options.inputPath + ": " + input.Error();
         return 1;
     }
-    const SF_INFO info = input.Info();
+    const SF_INFO& info = input.Info();
     if (info.channels != 1 && info.channels != 2) {
         error = options.inputPath + " has " + std::to_string(info.channels) +
                 " channels; only mono and stereo are offered";
         return 1;
     }
-
-    std::vector<uint8_t> stateIn;
-    if (!options.stateIn.empty() && !ReadWholeFile(options.stateIn, stateIn, error)) {
+    SF_INFO written = info;
+    written.format = ChooseOutputFormat(*container, info);
+    if (written.format == 0) {
+        error = "cannot write " + options.outputPath + ": its format holds no " + std::to_string(info.channels) +
+                "-channel audio at " + std::to_string(info.samplerate) + " Hz";
         return 1;
     }
 
+    std::vector<uint8_t> state, preset;
+    if ((!options.stateIn.empty() && !ReadWholeFile(options.stateIn, state, error)) ||
+        (!options.preset.empty() && !ReadWholeFile(options.preset, preset, error))) {
+        return 1;
+    }
     auto session = HostSession::Create();
     if (!session) {
         error = "the plug-in could not be created";
         return 1;
     }
-    auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
-    session->ConnectChannels(info.channels, info.channels);
-    if (!session->SetFormat(static_cast<double>(info.samplerate), options.blockSize)) {
-        error = options.inputPath + " has an unusable sample rate";
+    if (!SetUpSession(*session, options, info, state, preset, error)) {
         return 1;
     }
-    if (!options.stateIn.empty()) {
-        if (!session->RestoreState(stateIn)) {
-            error = options.stateIn + " is not a state this plug-in can restore";
-            return 1;
-        }
-    } else {
-        session->ApplyAllParameters();
-    }
-    if (!options.preset.empty() && !LoadProgramFromFXP(plugin, options.preset)) {
-        error = options.preset + " is not a preset of this plug-in";
-        return 1;
-    }
-    ApplyCommandLineSettings(*session, options);
-    session->StartProcessing();
 
+    // Both outputs exist before the render, so that a folder that cannot be written stops it before it starts.
+    std::optional<FileOutput> stateFile;
+    if (!options.stateOut.empty() && !stateFile.emplace(options.stateOut).Create(error)) {
+        return 1;
+    }
     FileOutput outputFile(options.outputPath);
-    SoundFile output = SoundFile::OpenForWriting(outputFile.TemporaryPath(), info);
+    SoundFile output = SoundFile::OpenForWriting(outputFile.TemporaryPath(), written);
     if (!output.IsOpen()) {
         error = "cannot write " + options.outputPath + ": " + output.Error();
         return 1;
     }
 
-    // The file moves in chunks of whole blocks, and each block is processed in place, as hosts often do.
-    const int nChannels = info.channels;
-    const int chunkFrames = options.blockSize * std::max(1, kChunkFrames / options.blockSize);
-    std::vector<std::vector<double>> chunk(nChannels, std::vector<double>(chunkFrames));
-    std::vector<double*> block(nChannels);
-
+    session->StartProcessing();
     Levels levels;
     long long done = 0;
-    {
-        ProgressBar progress(info.frames);
-        for (int got; (got = input.Read(chunk, chunkFrames)) > 0;) {
-            for (int offset = 0; offset < got; offset += options.blockSize) {
-                const int frames = std::min(options.blockSize, got - offset);
-                for (int c = 0; c < nChannels; ++c) {
-                    block[c] = chunk[c].data() + offset;
-                }
-                session->ProcessBlock(block.data(), block.data(), frames);
-                for (int c = 0; c < nChannels; ++c) {
-                    levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
-                    levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
-                }
-                levels.largestReduction =
-                    std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
-                done += frames;
-                progress.Update(done);
-            }
-            if (!output.Write(chunk, got)) {
-                error = "cannot write " + options.outputPath + ": " + output.Error();
-                return 1;
-            }
-        }
+    if (!Process(*session, input, output, options, levels, done, error)) {
+        return 1;
     }
     if (!output.Close() || !outputFile.Commit(error)) {
         if (error.empty()) {
@@ -200,7 +239,8 @@ int Render(const RenderOptions& options, std::string& error)
         return 1;
     }
 
-    PrintSummary(plugin, levels, done, static_cast<double>(info.samplerate));
+    auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
+    PrintSummary(plugin, levels, done, written);
     if (options.analysisStats) {
         const char* names[] = {"Smooth", "Tight", "Fat"};
         for (int character = 0; character < kNumCharacters; ++character) {
@@ -209,8 +249,8 @@ int Render(const RenderOptions& options, std::string& error)
         }
         std::fflush(stdout);
     }
-    if (!options.stateOut.empty()) {
-        if (!WriteWholeFile(options.stateOut, session->SaveState(), error)) {
+    if (stateFile) {
+        if (!stateFile->WriteAndCommit(session->SaveState(), error)) {
             return 1;
         }
         std::printf("  State written to %s\n", options.stateOut.c_str());

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "host/vardek-render/FileOutput.h"
+#include "host/vardek-render/OutputFormat.h"
 #include "host/vardek-render/RenderOptions.h"
 #include "host/vardek-render/Renderer.h"
 #include "platform/framework/HostSession.h"
@@ -67,6 +69,44 @@ protected:
         return samples;
     }
 
+    // What the plug-in makes of an interleaved signal, driven block by block as a host drives it, after the given
+    // parameter changes.
+    static std::vector<double> PluginOutput(const std::vector<double>& interleaved, int channels, double rate,
+                                            int blockSize, const std::vector<std::pair<int, double>>& settings)
+    {
+        auto session = HostSession::Create();
+        session->ConnectChannels(channels, channels);
+        session->SetFormat(rate, blockSize);
+        session->ApplyAllParameters();
+        for (const auto& [param, value] : settings) {
+            session->SetParameterReal(param, value);
+        }
+        session->StartProcessing();
+        const auto nFrames = static_cast<int>(interleaved.size() / channels);
+        std::vector<double> processed(interleaved.size());
+        std::vector<std::vector<double>> block(channels, std::vector<double>(blockSize)), result = block;
+        std::vector<double*> inputs, outputs;
+        for (int c = 0; c < channels; ++c) {
+            inputs.push_back(block[c].data());
+            outputs.push_back(result[c].data());
+        }
+        for (int start = 0; start < nFrames; start += blockSize) {
+            const int frames = std::min(blockSize, nFrames - start);
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    block[c][i] = interleaved[static_cast<size_t>(start + i) * channels + c];
+                }
+            }
+            session->ProcessBlock(inputs.data(), outputs.data(), frames);
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    processed[static_cast<size_t>(start + i) * channels + c] = result[c][i];
+                }
+            }
+        }
+        return processed;
+    }
+
     int Run(const std::vector<std::string>& args, std::string& error)
     {
         const auto options = ParseRenderOptions(args, error);
@@ -114,12 +154,10 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
         info.samplerate = 48000;
         info.channels = channels;
         info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
-        std::vector<std::vector<double>> signal(channels, std::vector<double>(kFrames));
         std::vector<double> interleaved;
         for (int i = 0; i < kFrames; ++i) {
             for (int c = 0; c < channels; ++c) {
-                signal[c][i] = ((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i);
-                interleaved.push_back(signal[c][i]);
+                interleaved.push_back(((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i));
             }
         }
         const std::string in = Path("in" + std::to_string(channels) + ".wav");
@@ -132,34 +170,82 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
         ASSERT_EQ(Run({in, out, "--type", "tight", "--distortion", "40", "--block", std::to_string(kBlock)}, error),
                   0)
             << error;
+        EXPECT_EQ(ReadSamples(out),
+                  PluginOutput(interleaved, channels, 48000.0, kBlock, {{kParamCompressionType, 1.0},
+                                                                       {kParamDistortion, 40.0}}))
+            << channels << " channels";
+    }
+}
 
-        auto session = HostSession::Create();
-        session->ConnectChannels(channels, channels);
-        session->SetFormat(48000.0, kBlock);
-        session->ApplyAllParameters();
-        session->SetParameterReal(kParamCompressionType, 1.0);
-        session->SetParameterReal(kParamDistortion, 40.0);
-        session->StartProcessing();
-        std::vector<double> expected(interleaved.size());
-        std::vector<std::vector<double>> block(channels, std::vector<double>(kBlock)), processed = block;
-        std::vector<double*> inputs, outputs;
-        for (int c = 0; c < channels; ++c) {
-            inputs.push_back(block[c].data());
-            outputs.push_back(processed[c].data());
+// How close a file read back comes to what the plug-in made, within what its encoding keeps. libsndfile writes
+// n-bit integers scaled by 2^(n-1) - 1 and reads them divided by 2^(n-1): rounding and scale differ by up to 1.5
+// steps. The lossy codecs are held to a signal-to-error ratio: a copy of the input, a lost gain or a shift by
+// the encoder's delay falls far below it.
+void ExpectSoundsAs(const std::vector<double>& written, const std::vector<double>& made, int format,
+                    const std::string& what)
+{
+    ASSERT_EQ(written.size(), made.size()) << what;
+    double largest = 0.0, signal = 0.0, noise = 0.0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        largest = std::max(largest, std::fabs(written[i] - made[i]));
+        signal += made[i] * made[i];
+        noise += (written[i] - made[i]) * (written[i] - made[i]);
+    }
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        EXPECT_LE(largest, 1.5 / 32768.0) << what;
+        break;
+    case SF_FORMAT_PCM_24:
+        EXPECT_LE(largest, 1.5 / 8388608.0) << what;
+        break;
+    case SF_FORMAT_FLOAT:
+        EXPECT_LE(largest, 0x1p-24) << what;
+        break;
+    default:
+        EXPECT_GT(10.0 * std::log10(signal / noise), 25.0) << what;
+    }
+}
+
+TEST_F(Render, WritesTheFormatTheOutputsNameAsksFor)
+{
+    constexpr int kWav = SF_FORMAT_WAV, kFlac = SF_FORMAT_FLAC, kAiff = SF_FORMAT_AIFF, kW64 = SF_FORMAT_W64;
+    constexpr int k16 = SF_FORMAT_PCM_16, k24 = SF_FORMAT_PCM_24, kFloat = SF_FORMAT_FLOAT;
+    constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS, kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    const char* const outputs[] = {"wav", "flac", "aiff", "ogg", "mp3", "W64"};
+    struct Input {
+        const char* name;
+        int format;
+        int written[std::size(outputs)];
+    };
+    const Input inputs[] = {
+        {"pcm16.wav", kWav | k16, {kWav | k16, kFlac | k16, kAiff | k16, kVorbis, kMp3, kW64 | k16}},
+        {"pcm24.wav", kWav | k24, {kWav | k24, kFlac | k24, kAiff | k24, kVorbis, kMp3, kW64 | k24}},
+        {"float.wav", kWav | kFloat, {kWav | kFloat, kFlac | k24, kAiff | kFloat, kVorbis, kMp3, kW64 | kFloat}},
+        {"pcm16.flac", kFlac | k16, {kWav | k16, kFlac | k16, kAiff | k16, kVorbis, kMp3, kW64 | k16}},
+        {"lossy.mp3", kMp3, {kWav | k24, kFlac | k24, kAiff | k24, kVorbis, kMp3, kW64 | k24}},
+    };
+    for (const Input& input : inputs) {
+        const std::string in = WriteSignal(input.name, 2, 0.3, 44100, input.format);
+        const std::vector<double> decoded = ReadSamples(in);
+        const std::vector<double> made =
+            PluginOutput(decoded, 2, 44100.0, 512, {{kParamCompressionType, 2.0}, {kParamOutputGain, -6.0}});
+        for (size_t o = 0; o < std::size(outputs); ++o) {
+            const std::string out = Path(fs::path(input.name).stem().string() + "-out." + outputs[o]);
+            const std::string what = std::string(input.name) + " -> " + outputs[o];
+            std::string error;
+            ASSERT_EQ(Run({in, out, "--type", "fat", "--output-gain", "-6"}, error), 0) << what << ": " << error;
+            EXPECT_NE(output.find("Written as " + DescribeFormat(input.written[o]) + "\n"), std::string::npos)
+                << what << "\n" << output;
+            SF_INFO info{};
+            SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << what;
+            sf_close(file);
+            EXPECT_EQ(info.format, input.written[o]) << what;
+            EXPECT_EQ(info.channels, 2) << what;
+            EXPECT_EQ(info.samplerate, 44100) << what;
+            EXPECT_EQ(info.frames, static_cast<sf_count_t>(decoded.size() / 2)) << what;
+            ExpectSoundsAs(ReadSamples(out), made, info.format, what);
         }
-        for (int start = 0; start < kFrames; start += kBlock) {
-            const int frames = std::min(kBlock, kFrames - start);
-            for (int c = 0; c < channels; ++c) {
-                std::copy_n(signal[c].begin() + start, frames, block[c].begin());
-            }
-            session->ProcessBlock(inputs.data(), outputs.data(), frames);
-            for (int i = 0; i < frames; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    expected[static_cast<size_t>(start + i) * channels + c] = processed[c][i];
-                }
-            }
-        }
-        EXPECT_EQ(ReadSamples(out), expected) << channels << " channels";
     }
 }
 
@@ -205,17 +291,26 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{Path("missing.wav"), out}, 1, "cannot read"},
         {{Path("text.wav"), out}, 1, "cannot read"},
         {{surround, out}, 1, "only mono and stereo"},
-        {{stereo, out, "--state-in", Path("missing.state")}, 1, "cannot read"},
-        {{stereo, out, "--preset", Path("text.wav")}, 1, "not a preset"},
+        {{stereo, out, "--state-in", Path("missing.state")}, 1, "missing.state: No such file or directory"},
+        {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
+        {{stereo, out, "--preset", dir.string()}, 1, ": Is a directory"},
+        {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset of this plug-in"},
+        {{stereo, Path("out.xyz")}, 2, "its extension must be one of .aif .aiff"},
+        {{stereo, Path("out")}, 2, ".w64 .wav"},
+        {{stereo, Path("out.opus")}, 1, "Opus only supports sample rates"},
+        {{stereo, Path("missing/out.wav")}, 1, "cannot write"},
+        {{stereo, out, "--state-out", Path("missing/out.state")}, 1, "missing/out.state: No such file or directory"},
         {{stereo, stereo}, 2, "overwrite the input"},
         {{stereo, Path("./stereo.wav")}, 2, "overwrite the input"},
         {{stereo, out, "--state-out", stereo}, 2, "overwrite the input"},
     };
+    const auto listing = [&] { return std::set<fs::path>(fs::directory_iterator(dir), fs::directory_iterator{}); };
+    const auto before = listing();
     for (const Case& c : cases) {
         std::string error;
         EXPECT_EQ(Run(c.args, error), c.code) << c.args.back();
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
-        EXPECT_FALSE(fs::exists(out)) << c.args.back();
+        EXPECT_EQ(listing(), before) << c.args.back();
     }
     SF_INFO info{};
     SNDFILE* file = sf_open(stereo.c_str(), SFM_READ, &info);
