@@ -7,6 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include "platform/framework/FileBytes.h"
+#include "platform/framework/FxpFile.h"
 
 namespace fs = std::filesystem;
 
@@ -75,23 +79,12 @@ bool FileOutput::Commit(std::string& error)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string why;
+    auto read = ReadFileCapped(path, kFxpMaxFileSize, &why);
+    if (!read) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    const int reason = errno;
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(reason);
-        return false;
-    }
+    bytes = std::move(*read);
     return true;
 }

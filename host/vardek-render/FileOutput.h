@@ -31,5 +31,6 @@ private:
     bool committed = false;
 };
 
-// The bytes of a whole file; false with error set, and the reason in it, when it cannot be read.
+// The bytes of a whole state or preset file (at most the size of the largest preset file the plug-in reads); false
+// with error set, and the reason in it, when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

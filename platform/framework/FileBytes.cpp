@@ -1,18 +1,24 @@
 #include "platform/framework/FileBytes.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
-std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path, std::size_t maxSize) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path, std::size_t maxSize,
+                                                        std::string* why) {
+    const auto fail = [why](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return fail(std::strerror(errno));
     std::vector<std::uint8_t> bytes;
-    char buffer[65536];
-    while (file) {
-        file.read(buffer, sizeof buffer);
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (bytes.size() + got > maxSize) return std::nullopt;
+    std::uint8_t buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        if (bytes.size() + got > maxSize) return fail("larger than " + std::to_string(maxSize) + " bytes");
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
-    if (file.bad()) return std::nullopt;
+    if (std::ferror(file.get())) return fail(std::strerror(errno));
     return bytes;
 }

@@ -6,5 +6,7 @@
 #include <string>
 #include <vector>
 
-// The whole file, or nullopt when it cannot be opened, cannot be read or is larger than maxSize.
-std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path, std::size_t maxSize);
+// The whole file, or nullopt when it cannot be opened, cannot be read or is larger than maxSize; then, where why is
+// given, the reason in it ("No such file or directory").
+std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path, std::size_t maxSize,
+                                                        std::string* why = nullptr);

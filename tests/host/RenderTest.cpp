@@ -294,6 +294,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{stereo, out, "--state-in", Path("missing.state")}, 1, "missing.state: No such file or directory"},
         {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
         {{stereo, out, "--preset", dir.string()}, 1, ": Is a directory"},
+        {{stereo, out, "--state-in", "/dev/zero"}, 1, "/dev/zero: larger than"},
         {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset of this plug-in"},
         {{stereo, Path("out.xyz")}, 2, "its extension must be one of .aif .aiff"},
         {{stereo, Path("out")}, 2, ".w64 .wav"},
