@@ -336,16 +336,11 @@ struct SteadyMaterial {
     static constexpr double kFirstRatio = 0.071875;
     // Then 1000 samples at 0.05: under a -20 dB threshold, over the statistics' -30 dB floor.
     static AudioBlock quiet() { return square(1000, 0.05); }
-    static double secondRatio() {
-        const double decay = std::pow(0.99, 1000);
-        return (0.0025 + (kFirstRatio - 0.0025) * decay) / (0.0025 + (1.0 - 0.0025) * decay);
-    }
+    static double rmsAfterQuiet() { return 0.0025 + (kFirstRatio - 0.0025) * std::pow(0.99, 1000); }
+    static double secondRatio() { return rmsAfterQuiet() / (0.0025 + (1.0 - 0.0025) * std::pow(0.99, 1000)); }
     // Then one sample at 1: rms 0.99 x rms + 0.01, peak 1.
     static AudioBlock fullScale() { return AudioBlock(1, 1, 1.0); }
-    static double thirdRatio() {
-        const double decay = std::pow(0.99, 1000);
-        return 0.99 * (0.0025 + (kFirstRatio - 0.0025) * decay) + 0.01;
-    }
+    static double thirdRatio() { return 0.99 * rmsAfterQuiet() + 0.01; }
 
     static AudioBlock square(int frames, double magnitude) {
         AudioBlock block(1, frames);
@@ -372,7 +367,8 @@ TEST(CompressorAutomatic, AttackAndReleaseInUseAreTheMiddlesOfTheRangesFound) {
     compressor.setAutoAttack(true);
     compressor.setAutoRelease(true);
 
-    // Attack 17.1875 ms, the only one found; the release candidate 34.375 - 17.1875 is raised to 20.
+    // Attack 10 + 100 x 0.071875 = 17.1875 ms, the only one found; the release candidate 34.375 - 17.1875 is
+    // raised to 20.
     const AudioBlock loudIn = SteadyMaterial::loudWithAPeak();
     AudioBlock loud = loudIn;
     compressor.process(loud.pointers(), loud.frames());
