@@ -103,9 +103,10 @@ TEST(BlockProcessing, PeaksKeepTheSignOfTheFirstLargestSample)
         {{0.1, -0.8, 0.7, 0.0, 0.3, 0.7, -0.75, 0.0}, {0.0, 0.1, 0.0, 0.0, 0.2, 0.0, 0.0, -0.4}, -0.8, -0.4},
         {{0.0, 0.5, 0.0, 0.0, -0.5, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, -0.3, 0.0, 0.3, 0.0, 0.0}, 0.5, -0.3},
     };
+    // One session for all: each block's peaks are its own.
+    auto session = StartedSession(48000.0, 4);
+    session->SetParameterReal(kParamBypass, 1.0);
     for (const Case& c : cases) {
-        auto session = StartedSession(48000.0, 4);
-        session->SetParameterReal(kParamBypass, 1.0);
         const int frames = static_cast<int>(c.left.size());
         AudioBuffers buffers(2, frames);
         buffers.in = {c.left, c.right};
