@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -38,6 +39,11 @@ TEST(Preferences, FileTextsGiveTheTheme) {
         {R"({"dark":4294967298})", 0},
         {R"({"dark":-2147483649})", 0},
         {R"({"dark":2147483647})", 2147483647},
+        {R"({"dark":2147483647.9})", 2147483647},
+        {R"({"dark":2147483648.0})", 0},
+        {R"({"dark":-2147483648})", INT32_MIN},
+        {R"({"dark":-2147483648.9})", INT32_MIN},
+        {R"({"dark":-2147483649.0})", 0},
         {R"({"dark":1e400})", 0},
     };
     for (const auto& c : cases) {

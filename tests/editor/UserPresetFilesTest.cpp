@@ -58,6 +58,11 @@ TEST(PresetPath, PlainNamesBecomeFilesInTheFolder) {
         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.fxp"},
         {"\xf0\x9f\xa5\x81 \xc2\xa0\xc2\xa9", "\xf0\x9f\xa5\x81 \xc2\xa0\xc2\xa9.fxp"},
         {"\xed\x9f\xbf\xef\xbf\xbd\xf4\x8f\xbf\xbf", "\xed\x9f\xbf\xef\xbf\xbd\xf4\x8f\xbf\xbf.fxp"},
+        // the smallest of three and of four bytes, and the first after the surrogates (U+0080, the smallest of two
+        // bytes, is a control character)
+        {"\xe0\xa0\x80", "\xe0\xa0\x80.fxp"},
+        {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80.fxp"},
+        {"\xee\x80\x80", "\xee\x80\x80.fxp"},
         {"CONSOLE", "CONSOLE.fxp"},
         {"COM10", "COM10.fxp"},
     };
@@ -80,10 +85,13 @@ TEST(PresetPath, TextThatIsNotValidUtf8NamesNoPreset) {
         {"a sequence cut short at the end", "\xe2\x82"},
         {"a lead byte followed by ASCII", "\xe2x\xac"},
         {"an overlong slash", "\xc0\xaf"},
-        {"an overlong two-byte form", "\xc1\xbf"},
+        {"an overlong two-byte form: U+007F", "\xc1\xbf"},
         {"an overlong three-byte form", "\xe0\x80\xaf"},
+        {"an overlong three-byte form: U+07FF", "\xe0\x9f\xbf"},
         {"an overlong four-byte form", "\xf0\x80\x80\xaf"},
-        {"a surrogate", "\xed\xa0\x80"},
+        {"an overlong four-byte form: U+FFFF", "\xf0\x8f\xbf\xbf"},
+        {"the first surrogate", "\xed\xa0\x80"},
+        {"the last surrogate", "\xed\xbf\xbf"},
         {"past U+10FFFF", "\xf4\x90\x80\x80"},
         {"a byte no sequence starts with", "\xf8\x88\x80\x80\x80"},
         {"0xFF", "\xff"},

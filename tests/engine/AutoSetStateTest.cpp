@@ -41,7 +41,10 @@ void expectSameAnalyzer(const DynamicsAnalyzer& a, const DynamicsAnalyzer& b) {
 
 TEST(LearningModelReset, RestartsLearningAndKeepsTheSettings) {
     auto model = makeCharacterModel(kTight);
-    learn(*model, fixtures::drumHits(44100.0, 3), 400);
+    // Construction ran one recommendation step; 861 blocks make 862, and 862 x 512 = 441,344 samples pass the
+    // limit of 441,000: every parameter is frozen.
+    learn(*model, fixtures::square(100.0, 0.5, 44100.0), 861);
+    for (int p = 0; p < AutoSetCompressor::kParameterCount; ++p) ASSERT_TRUE(Access::analysisDone(*model)[p]) << p;
     const AutoTimeCostant before = Access::stats(*model);
     ASSERT_TRUE(model->hasValidAudio());
 
@@ -87,8 +90,17 @@ TEST(LearningModelReset, RestartsLearningAndKeepsTheSettings) {
     model->getAttackRange(low, high);
     EXPECT_EQ(low, 3.0);
     EXPECT_EQ(Access::requiredStableCount(*model), 10);
-    learn(*model, fixtures::drumHits(44100.0, 3), 10);
-    EXPECT_NE(model->getRecommendedAttack(), 10.0) << "learning again";
+
+    // Other material, quiet enough to want makeup, until the two-second window has filled again (173 blocks), which
+    // the makeup waits for: every parameter learns again from its reset value, counting its samples from zero.
+    learn(*model, fixtures::denseNoise(0.3, 8), 180);
+    const double resetValues[] = {10.0, 100.0, -15.0, 2.0, 2.0, 0.0};
+    for (int p = 0; p < AutoSetCompressor::kParameterCount; ++p) {
+        const auto parameter = static_cast<AutoSetCompressor::Parameter>(p);
+        EXPECT_NE(Access::published(*model, parameter).load(), resetValues[p]) << p << " learns again";
+        EXPECT_EQ(Access::analyzedSamples(*model)[p], 180 * 512) << p;
+        EXPECT_FALSE(Access::analysisDone(*model)[p]) << p;
+    }
 }
 
 TEST(LearningModelReset, FatSnapshotReportsTheRawRatio) {

@@ -23,6 +23,11 @@ TEST(CompressorCurve, StaticCurveAcrossLevelsRatiosAndKnees) {
         {-40, 10, 9, 1.0125}, {-20, 4, 9, 0.84375}, {-17, 2, 9, 1.5625}, {-17, 4, 9, 2.34375},
         {-17, 10, 9, 2.8125}, {-15.5, 4, 9, 3.375}, {-10, 4, 9, 7.5},   {0, 4, 9, 15},
         {-40, 1, 9, 0},      {-40, 4, 6, 0.5625}, {-40, 4, 3, 0.28125},
+        // Across a knee of width W: the curve (h + W/2)^2 / 2W from the threshold (h = 0, k = W/8) to W/2 above
+        // it, where it meets k = h, then the straight line. 9 dB at 4:1 and 6 dB at 2:1, at the threshold, the
+        // middle, the upper edge and between one half and one whole knee width above the threshold.
+        {-17.75, 4, 9, 1.8984375}, {-13, 4, 9, 5.25},
+        {-20, 2, 6, 0.375},  {-18.5, 2, 6, 0.84375}, {-17, 2, 6, 1.5}, {-15.5, 2, 6, 2.25},
     };
     for (const Case& c : cases) {
         PluginCompressor compressor;
@@ -316,6 +321,109 @@ TEST(CompressorPeakHold, HoldsThenDecays) {
     compressor.detectPeakHold(0.5);
     for (int i = 0; i < 3; ++i) compressor.detectPeakHold(0.0);
     EXPECT_EQ(compressor.detectPeakHold(0.0), 0.5 * 0.9999);
+}
+
+// Steady material for the automatic attack, release and threshold: square waves of one magnitude each, whose
+// statistics have a closed form. From (rms, peak), n samples of magnitude a at or below the peak's root give
+// rms = a^2 + (rms - a^2) x 0.99^n and peak = a^2 + (peak - a^2) x 0.99^n; a sample above it sets peak = a^2.
+struct SteadyMaterial {
+    // 4999 samples at 0.25, then one at 1: rms 0.99 x 0.0625 + 0.01 (0.99^4999 is below 1e-21), peak 1.
+    static AudioBlock loudWithAPeak() {
+        AudioBlock block = square(5000, 0.25);
+        block.channel(0)[4999] = 1.0;
+        return block;
+    }
+    static constexpr double kFirstRatio = 0.071875;
+    // Then 1000 samples at 0.05: under a -20 dB threshold, over the statistics' -30 dB floor.
+    static AudioBlock quiet() { return square(1000, 0.05); }
+    static double rmsAfterQuiet() { return 0.0025 + (kFirstRatio - 0.0025) * std::pow(0.99, 1000); }
+    static double secondRatio() { return rmsAfterQuiet() / (0.0025 + (1.0 - 0.0025) * std::pow(0.99, 1000)); }
+    // Then one sample at 1: rms 0.99 x rms + 0.01, peak 1.
+    static AudioBlock fullScale() { return AudioBlock(1, 1, 1.0); }
+    static double thirdRatio() { return 0.99 * rmsAfterQuiet() + 0.01; }
+
+    static AudioBlock square(int frames, double magnitude) {
+        AudioBlock block(1, frames);
+        for (int i = 0; i < frames; ++i) block.channel(0)[i] = (i / 24) % 2 == 0 ? magnitude : -magnitude;
+        return block;
+    }
+};
+
+// A one-pole step of time constant `ms` at 48 kHz from the envelope value `from` toward `over` (neper), as the
+// gain of a hard-knee limiter.
+double limiterGainAfterOneStep(double from, double over, double ms) {
+    const double c = std::exp(-1.0 / (48000 * ms / 1000));
+    return std::exp(-(c * from + (1 - c) * over));
+}
+
+// Attack 10 to 110 ms and release 20 to 220 ms: the estimates are 10 + 100 x ratio and 20 + 200 x ratio, so the
+// release candidate (estimate minus attack) 10 + 100 x ratio meets the 20 ms floor below a ratio of 0.1.
+TEST(CompressorAutomatic, AttackAndReleaseInUseAreTheMiddlesOfTheRangesFound) {
+    CompressorCore compressor(10, 110, 20, 220);
+    compressor.setSampleRate(48000);
+    compressor.setNumChannels(1);
+    compressor.setThreshold(-20);
+    compressor.setRatio(kInfinity);
+    compressor.setAutoAttack(true);
+    compressor.setAutoRelease(true);
+
+    // Attack 10 + 100 x 0.071875 = 17.1875 ms, the only one found; the release candidate 34.375 - 17.1875 is
+    // raised to 20.
+    const AudioBlock loudIn = SteadyMaterial::loudWithAPeak();
+    AudioBlock loud = loudIn;
+    compressor.process(loud.pointers(), loud.frames());
+    EXPECT_NEAR(loud.channel(0)[0] / loudIn.channel(0)[0], limiterGainAfterOneStep(0, std::log(2.5), 17.1875),
+                1e-12);
+    const double afterLoud = -std::log(loud.channel(0)[4999]);
+
+    // Under the threshold the envelope only releases, with the middle of the release candidates 20 and
+    // 10 + 100 x ratio, through all 1000 samples.
+    const double ratio2 = SteadyMaterial::secondRatio();
+    const double release2 = (20 + 10 + 100 * ratio2) / 2;
+    AudioBlock quiet = SteadyMaterial::quiet();
+    compressor.process(quiet.pointers(), quiet.frames());
+    const double releaseCoeff = std::exp(-1.0 / (48000 * release2 / 1000));
+    EXPECT_NEAR(std::fabs(quiet.channel(0)[999]), 0.05 * std::exp(-afterLoud * std::pow(releaseCoeff, 1000)),
+                1e-12);
+    const double afterQuiet = -std::log(std::fabs(quiet.channel(0)[999]) / 0.05);
+
+    // The attack range found now runs from this block's estimate up to the last block's.
+    const double attack3 = (10 + 100 * SteadyMaterial::thirdRatio() + 10 + 100 * ratio2) / 2;
+    AudioBlock peak = SteadyMaterial::fullScale();
+    compressor.process(peak.pointers(), 1);
+    EXPECT_NEAR(peak.channel(0)[0], limiterGainAfterOneStep(afterQuiet, std::log(10.0), attack3), 1e-12);
+
+    const AutoTimeCostant& stats = compressor.getAutoTimeConstant();
+    EXPECT_NEAR(stats.minFoundRelease, 20, 1e-12);
+    EXPECT_NEAR(stats.maxFoundRelease, 10 + 100 * ratio2, 1e-9);
+    EXPECT_NEAR(stats.curRelease, 20 + 200 * SteadyMaterial::thirdRatio(), 1e-9) << "before the attack is taken off";
+}
+
+// With times of 0 the envelope is the over-threshold amount itself, so a limiter brings every sample above the
+// threshold down to exactly the threshold: 0.1 x the smallest rms / peak heard so far.
+TEST(CompressorAutomatic, ThresholdFollowsTheSmallestCrestRatioFound) {
+    PluginCompressor compressor;
+    compressor.setSampleRate(48000);
+    compressor.setNumChannels(1);
+    compressor.setAttack(0);
+    compressor.setRelease(0);
+    compressor.setRatio(kInfinity);
+    compressor.setAutoThreshold(true);
+
+    AudioBlock loud = SteadyMaterial::loudWithAPeak();
+    compressor.process(loud.pointers(), loud.frames());
+    EXPECT_NEAR(loud.channel(0)[0], 0.0071875, 1e-15);
+    EXPECT_NEAR(loud.channel(0)[4999], 0.0071875, 1e-15);
+
+    AudioBlock quiet = SteadyMaterial::quiet();
+    ASSERT_GT(SteadyMaterial::secondRatio(), 0.9);
+    compressor.process(quiet.pointers(), quiet.frames());
+    EXPECT_NEAR(quiet.channel(0)[999], -0.0071875, 1e-15) << "a larger ratio leaves the threshold where it was";
+
+    AudioBlock peak = SteadyMaterial::fullScale();
+    compressor.process(peak.pointers(), 1);
+    EXPECT_NEAR(peak.channel(0)[0], 0.1 * SteadyMaterial::thirdRatio(), 1e-15);
+    EXPECT_NEAR(compressor.getAutoTimeConstant().maxFoundCrestVal, 0.1 * SteadyMaterial::secondRatio(), 1e-15);
 }
 
 // Mono, hard knee, no envelope smoothing: gain 1 at or below 0.1 (-20 dB), 0.1 / level above it.

@@ -35,6 +35,42 @@ TEST(VectorMath, PortableKernelIsAlwaysThereAndLast) {
     EXPECT_EQ(std::string(all.back().name), "portable");
 }
 
+// Read here from the processor itself, not from the engine's own check.
+std::string fastestKernelForThisProcessor() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? "sleef-avx2" : "sleef-sse2";
+#else
+    return "portable";
+#endif
+}
+
+// The kernels round some exponentials differently in the last bit (the AVX2 one fuses its multiply-adds), so the
+// engine's results tell which kernel produced them.
+TEST(VectorMath, EngineRunsTheFastestKernelThisProcessorSupports) {
+    const std::string fastest = fastestKernelForThisProcessor();
+    const std::vector<VectorMath::Kernel> all = kernels();
+    ASSERT_EQ(std::string(all.front().name), fastest);
+
+    std::vector<double> engine = expArguments();
+    VectorMath::exp(engine.data(), static_cast<int>(engine.size()));
+    for (const VectorMath::Kernel& kernel : all) {
+        std::vector<double> own = expArguments();
+        kernel.exp(own.data(), static_cast<int>(own.size()));
+        int differing = 0;
+        for (std::size_t i = 0; i < own.size(); ++i) differing += own[i] != engine[i];
+        if (kernel.name == fastest) {
+            EXPECT_EQ(differing, 0) << kernel.name;
+        } else {
+            EXPECT_GT(differing, 0) << kernel.name << " gives the same results: they cannot tell the kernels apart";
+        }
+    }
+    std::vector<double> logs = logArguments(), fastestLogs = logArguments();
+    VectorMath::log(logs.data(), static_cast<int>(logs.size()));
+    all.front().log(fastestLogs.data(), static_cast<int>(fastestLogs.size()));
+    EXPECT_TRUE(logs == fastestLogs);
+}
+
 // Within 1 ULP of the exact result on either side, so within 2 ULP of the standard library's.
 TEST(VectorMath, EveryKernelAgreesWithTheStandardFunctions) {
     constexpr double kTwoUlp = 4.5e-16;

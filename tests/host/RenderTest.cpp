@@ -146,10 +146,17 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
 
 TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
 {
-    // Lengths that leave a short last chunk and a short last block; channels that differ.
+    // Lengths that leave a short last chunk and a short last block; channels that differ. Block sizes that do not
+    // divide 8192, and Smooth and Fat, whose feedback detector hears the previous block at the same index: their
+    // output changes wherever the blocks are cut differently.
     constexpr int kFrames = 20000;
-    constexpr int kBlock = 300;
-    for (const int channels : {1, 2}) {
+    const struct {
+        int channels;
+        const char* type;
+        double typeValue;
+        int blockSize;
+    } cases[] = {{1, "tight", 1.0, 300}, {2, "tight", 1.0, 300}, {2, "fat", 2.0, 300}, {1, "smooth", 0.0, 1000}};
+    for (const auto& [channels, type, typeValue, blockSize] : cases) {
         SF_INFO info{};
         info.samplerate = 48000;
         info.channels = channels;
@@ -160,20 +167,19 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
                 interleaved.push_back(((i / 3000) % 2 ? 0.9 : 0.1) * std::sin(0.03 * (c + 1) * i));
             }
         }
-        const std::string in = Path("in" + std::to_string(channels) + ".wav");
+        const std::string name = type + std::to_string(channels) + "-" + std::to_string(blockSize);
+        const std::string in = Path("in-" + name + ".wav");
         SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
         sf_writef_double(file, interleaved.data(), kFrames);
         sf_close(file);
 
         std::string error;
-        const std::string out = Path("out" + std::to_string(channels) + ".wav");
-        ASSERT_EQ(Run({in, out, "--type", "tight", "--distortion", "40", "--block", std::to_string(kBlock)}, error),
-                  0)
+        const std::string out = Path("out-" + name + ".wav");
+        ASSERT_EQ(Run({in, out, "--type", type, "--distortion", "40", "--block", std::to_string(blockSize)}, error), 0)
             << error;
-        EXPECT_EQ(ReadSamples(out),
-                  PluginOutput(interleaved, channels, 48000.0, kBlock, {{kParamCompressionType, 1.0},
-                                                                       {kParamDistortion, 40.0}}))
-            << channels << " channels";
+        EXPECT_EQ(ReadSamples(out), PluginOutput(interleaved, channels, 48000.0, blockSize,
+                                                 {{kParamCompressionType, typeValue}, {kParamDistortion, 40.0}}))
+            << channels << " channels, " << type << ", blocks of " << blockSize;
     }
 }
 

@@ -65,6 +65,11 @@ TEST(PageMessageDecoding, EachKindAndEachMalformedForm) {
         {R"({"msg":"SAMFUI","msgTag":-2147483648,"ctrlTag":2147483647,"data":""})",
          "arbitrary -2147483648 2147483647 []"},
         {R"({"msg":"SAMFUI","msgTag":2147483648,"ctrlTag":-1,"data":""})", "ignored"},
+        // Fractions at the int32 edges: truncated toward zero when the result fits, refused when it does not.
+        {R"({"msg":"SAMFUI","msgTag":2147483647.9,"ctrlTag":-2147483648.9,"data":""})",
+         "arbitrary 2147483647 -2147483648 []"},
+        {R"({"msg":"SAMFUI","msgTag":2147483648.0,"ctrlTag":-1,"data":""})", "ignored"},
+        {R"({"msg":"SAMFUI","msgTag":666,"ctrlTag":-2147483649.0,"data":""})", "ignored"},
         // MIDI.
         {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":127})", "midi 144 60 127"},
         {R"({"msg":"SMMFUI","statusByte":256,"dataByte1":60,"dataByte2":127})", "ignored"},

@@ -31,6 +31,8 @@ TEST(Vst3TextField, ConvertsUtf8ToUtf16) {
         {"abcdef", 4, u"abc"},
         {"a\xFF" "b", 64, u"a\uFFFD" "b"},         // stray byte
         {"a\xC3", 64, u"a\uFFFD"},                 // sequence cut by the terminator
+        {"\xC2\x80", 64, u"\u0080"},               // the smallest two-byte character
+        {"\xC1\xBF", 64, u"\uFFFD"},               // the same length's overlong form just below it
         {"\xC0\xAF", 64, u"\uFFFD"},               // overlong encoding
         {"\xED\xA0\x80", 64, u"\uFFFD"},           // encoded surrogate
         {nullptr, 64, u""},

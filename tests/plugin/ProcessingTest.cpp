@@ -96,21 +96,27 @@ TEST(BlockProcessing, PeaksKeepTheSignOfTheFirstLargestSample)
         std::vector<double> left, right;
         double leftPeak, rightPeak;
     };
+    // Blocks of 8 frames after a reset for 4 go through in two pieces; the peak is the whole block's.
     const Case cases[] = {
         {{0.1, -0.8, 0.7, 0.0}, {0.0, 0.0, 0.0, 0.0}, -0.8, 0.0},
         {{-0.5, 0.5, 0.0, 0.0}, {0.2, -0.2, 0.2, 0.0}, -0.5, 0.2},
+        {{0.1, -0.8, 0.7, 0.0, 0.3, 0.7, -0.75, 0.0}, {0.0, 0.1, 0.0, 0.0, 0.2, 0.0, 0.0, -0.4}, -0.8, -0.4},
+        {{0.0, 0.5, 0.0, 0.0, -0.5, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, -0.3, 0.0, 0.3, 0.0, 0.0}, 0.5, -0.3},
     };
+    // One session for all: each block's peaks are its own.
+    auto session = StartedSession(48000.0, 4);
+    session->SetParameterReal(kParamBypass, 1.0);
     for (const Case& c : cases) {
-        auto session = StartedSession(48000.0, 4);
-        session->SetParameterReal(kParamBypass, 1.0);
-        AudioBuffers buffers(2, 4);
+        const int frames = static_cast<int>(c.left.size());
+        AudioBuffers buffers(2, frames);
         buffers.in = {c.left, c.right};
-        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 4);
+        session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), frames);
         EXPECT_EQ(session->Plugin().GetConfig().nParams, kNumParams);
         VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
-        EXPECT_EQ(plugin.GetInputPeak(0), c.leftPeak);
-        EXPECT_EQ(plugin.GetInputPeak(1), c.rightPeak);
-        EXPECT_EQ(plugin.GetOutputPeak(0), c.leftPeak);
+        EXPECT_EQ(plugin.GetInputPeak(0), c.leftPeak) << frames << " frames";
+        EXPECT_EQ(plugin.GetInputPeak(1), c.rightPeak) << frames << " frames";
+        EXPECT_EQ(plugin.GetOutputPeak(0), c.leftPeak) << frames << " frames";
+        EXPECT_EQ(plugin.GetOutputPeak(1), c.rightPeak) << frames << " frames";
     }
 }
 

@@ -54,7 +54,11 @@ async function learnUntilConverged(editor) {
 
 test("Windows: the completed navigation starts the conversation, the parameter list before any value", async () => {
   const editor = await session("windows");
-  assert.equal(await editor.page.title(), "Vardek Quibrel", "the plug-in's own page, not a placeholder");
+  // the placeholder page shares the title; only the plug-in's own page has the bridge and the controls
+  assert.equal(await editor.page.title(), "Vardek Quibrel");
+  assert.deepEqual(
+    await editor.page.evaluate(() => [typeof SPVFD, document.querySelectorAll("#input-gain, #btn-reset, #smooth-comp-ready").length]),
+    ["function", 3], "the plug-in's own page, not the placeholder");
   await editor.run(1000);
   assert.deepEqual(editor.evaluated, [], "nothing reaches a page that has not finished loading");
   assert.equal(await editor.page.evaluate(() => controls.length), 0);
