@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 
 #include "tests/plugin/PluginTestSupport.h"
@@ -189,6 +190,64 @@ TEST(BlockProcessing, ProcessingInPlaceEqualsSeparateBuffers)
         const AutoSetState heardInPlace = b.GetModel(kCharacterSmooth).getState();
         EXPECT_EQ(heardSeparate.autoTimeConstant.peakVal, heardInPlace.autoTimeConstant.peakVal) << bypass;
         EXPECT_EQ(heardSeparate.autoTimeConstant.rmsVal, heardInPlace.autoTimeConstant.rmsVal) << bypass;
+    }
+}
+
+// Some hosts hand one buffer to both inputs for a mono source on a stereo track: whatever outputs come with it,
+// the block sounds, meters and teaches the models as the same audio in two buffers does.
+TEST(BlockProcessing, OneBufferForBothInputsActsAsTheSameAudioInTwo)
+{
+    enum Outputs { kSeparate, kInPlace, kFirstInPlace, kSecondInPlace, kOneForBoth };
+    const char* names[] = {"separate outputs", "in place", "first output in place", "second output in place",
+                           "one output buffer for both"};
+    for (const bool bypass : {false, true}) {
+        for (const Outputs outputs : {kSeparate, kInPlace, kFirstInPlace, kSecondInPlace, kOneForBoth}) {
+            SCOPED_TRACE(std::string(names[outputs]) + (bypass ? ", bypassed" : ""));
+            auto twoBuffers = StartedSession(48000.0, 256);
+            auto oneBuffer = StartedSession(48000.0, 256);
+            for (auto* session : {twoBuffers.get(), oneBuffer.get()}) {
+                session->SetParameterReal(kParamLinkIO, 0.0);
+                session->SetParameterReal(kParamInputGain, 4.0);
+                session->SetParameterReal(kParamOutputGain, -2.5);
+                session->SetParameterReal(kParamDistortion, 60.0);
+                session->SetParameterReal(kParamBypass, bypass ? 1.0 : 0.0);
+            }
+            constexpr int kFrames = 300;  // longer than the reset's block size: two pieces
+            AudioBuffers reference(2, kFrames);
+            for (int b = 0; b < 6; ++b) {
+                FillProgramme(reference, b * kFrames, 48000.0, 23);  // the same audio in both channels
+                std::vector<double> shared = reference.in[0], first(kFrames), second(kFrames);
+                twoBuffers->ProcessBlock(reference.Inputs(), reference.Outputs(), kFrames);
+
+                double* in[] = {shared.data(), shared.data()};
+                double* out[2] = {};
+                switch (outputs) {
+                case kSeparate: out[0] = first.data(), out[1] = second.data(); break;
+                case kInPlace: out[0] = shared.data(), out[1] = shared.data(); break;
+                case kFirstInPlace: out[0] = shared.data(), out[1] = second.data(); break;
+                case kSecondInPlace: out[0] = first.data(), out[1] = shared.data(); break;
+                case kOneForBoth: out[0] = first.data(), out[1] = first.data(); break;
+                }
+                oneBuffer->ProcessBlock(in, out, kFrames);
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_TRUE(std::equal(reference.out[c].begin(), reference.out[c].end(), out[c]))
+                        << "channel " << c << ", block " << b;
+                }
+            }
+            VardekTolvanic& a = VardekTolvanicProbe::Of(*twoBuffers);
+            VardekTolvanic& b = VardekTolvanicProbe::Of(*oneBuffer);
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(a.GetInputPeak(c), b.GetInputPeak(c));
+                EXPECT_EQ(a.GetOutputPeak(c), b.GetOutputPeak(c));
+            }
+            EXPECT_EQ(a.GetCompressor().getGainReductionDb(), b.GetCompressor().getGainReductionDb());
+            for (int character = 0; character < kNumCharacters; ++character) {
+                const AutoSetState heardTwo = a.GetModel(static_cast<ECharacter>(character)).getState();
+                const AutoSetState heardOne = b.GetModel(static_cast<ECharacter>(character)).getState();
+                EXPECT_EQ(heardTwo.autoTimeConstant.peakVal, heardOne.autoTimeConstant.peakVal) << character;
+                EXPECT_EQ(heardTwo.autoTimeConstant.rmsVal, heardOne.autoTimeConstant.rmsVal) << character;
+            }
+        }
     }
 }
 
