@@ -40,11 +40,13 @@ endfunction()
 # No node_modules at all.
 page_folder(no-packages)
 file(REMOVE_RECURSE ${WORK_DIR}/no-packages/node_modules)
-expect_stop(no-packages "packages are not installed \\(`npm ci` in [^ ]*/no-packages\\)\\. Run scripts/ensure-deps\\.sh")
+set(advice "\\. Run scripts/ensure-deps\\.sh")
+expect_stop(no-packages "packages are not installed \\(`npm ci` in [^ ]*/no-packages\\)${advice}")
 
 # An empty node_modules: every file the page needs is named.
 page_folder(empty-packages)
-expect_stop(empty-packages "packages are not installed completely \\(`npm ci` in [^ ]*/empty-packages; missing .*\\)\\. Run scripts/ensure-deps\\.sh")
+expect_stop(empty-packages
+            "packages are not installed completely \\(`npm ci` in [^ ]*/empty-packages; missing .*\\)${advice}")
 execute_process(COMMAND ${node} check-packages.mjs WORKING_DIRECTORY ${WORK_DIR}/empty-packages
                 OUTPUT_VARIABLE needed OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE "\n" ";" needed "${needed}")
@@ -58,7 +60,7 @@ foreach(left_out IN LISTS needed)
   set(others ${needed})
   list(REMOVE_ITEM others ${left_out})
   page_folder(without-one ${others})
-  expect_stop(without-one "missing ${left_out}\\)\\. Run scripts/ensure-deps\\.sh")
+  expect_stop(without-one "missing ${left_out}\\)${advice}")
 endforeach()
 
 # All of them: the check passes and the page builds from them alone.

@@ -133,7 +133,8 @@ TEST_F(PageRequests, RefusedNamesWriteAndReadNothing)
 {
     std::filesystem::create_directories(settings.root() + "/x");
     WriteWholeFile(settings.root() + "/x.fxp", "outside");
-    for (const std::string name : {"../x", "a\\b", "..", ".", "a/b", "\n", "", " ", "   ", "\xc2\xa0", " \xe3\x80\x80 "}) {
+    for (const std::string name :
+         {"../x", "a\\b", "..", ".", "a/b", "\n", "", " ", "   ", "\xc2\xa0", " \xe3\x80\x80 "}) {
         SendPageMessage(kMsgTagSaveUserPreset, name);
         EXPECT_THAT(webView.TakeScripts(), ElementsAre(R"(SAMFD(200, 5, "W10="))")) << "the unchanged list";
         SendPageMessage(kMsgTagLoadUserPreset, name);
