@@ -11,4 +11,13 @@ function(vardek_require_page_tools page_dir)
   if(NOT EXISTS ${page_dir}/node_modules)
     message(FATAL_ERROR "The editor page's packages are not installed (`npm ci` in ${page_dir}). " ${remedy})
   endif()
+  # An interrupted or partial install leaves the folder without files the page build reads.
+  execute_process(COMMAND ${VARDEK_NODE} ${page_dir}/check-packages.mjs
+                  RESULT_VARIABLE incomplete OUTPUT_VARIABLE missing ERROR_VARIABLE missing
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT incomplete EQUAL 0)
+    string(REPLACE "\n" ", " missing "${missing}")
+    message(FATAL_ERROR "The editor page's packages are not installed completely (`npm ci` in ${page_dir}; "
+                        "missing ${missing}). " ${remedy})
+  endif()
 endfunction()

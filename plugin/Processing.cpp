@@ -65,7 +65,11 @@ void VardekTolvanic::ProcessAudioBlock(double** inputs, double** outputs, int nF
             inPiece[c] = inputs[c] + offset;
             outPiece[c] = outputs[c] + offset;
         }
+        double* const secondOutput = SeparateSharedInput(inPiece, outPiece, n, length);
         ProcessPiece(inPiece, outPiece, length, n, distortion, bypass, inPeaks, outPeaks);
+        if (secondOutput) {
+            std::copy(outPiece[1], outPiece[1] + length, secondOutput);
+        }
         offset += length;
     } while (offset < frames);
 
@@ -77,6 +81,22 @@ void VardekTolvanic::ProcessAudioBlock(double** inputs, double** outputs, int nF
         PublishStoredModels();
     }
     audioHoldsModelLock = false;
+}
+
+double* VardekTolvanic::SeparateSharedInput(double** inputs, double** outputs, int nChannels, int nFrames)
+{
+    if (nChannels < 2 || inputs[1] != inputs[0]) {
+        return nullptr;
+    }
+    double* const copy = sharedInputCopy.data();
+    std::copy(inputs[0], inputs[0] + nFrames, copy);
+    inputs[1] = copy;
+    if (outputs[1] != inputs[0] && outputs[1] != outputs[0]) {
+        return nullptr;
+    }
+    double* const hostOutput = outputs[1];
+    outputs[1] = copy;
+    return hostOutput;
 }
 
 void VardekTolvanic::ProcessPiece(double** inputs, double** outputs, int nFrames, int nChannels, double distortion,
@@ -169,6 +189,7 @@ void VardekTolvanic::OnAudioReset()
     }
     cachedSampleRate.store(rate);
     cachedBlockSize.store(blockSize);
+    sharedInputCopy.resize(static_cast<size_t>(blockSize));
 
     compressor->setSampleRate(std::trunc(rate));
     compressor->setNumChannels(numChannels.load());

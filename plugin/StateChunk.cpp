@@ -43,12 +43,31 @@ std::optional<StateText> FindStateText(const IByteChunk& chunk, int startPos)
     return found;
 }
 
-// The writer's text opens its object right behind a length word that fits the chunk. Such bytes are never read
-// as raw parameter values, whatever is wrong with the rest: that would turn the length word and the text into
-// gains and amounts. Anything else may be the framework's own format, whose doubles can hold any bytes.
-bool IsStateText(const std::optional<StateText>& found)
+enum class TextReading {
+    Object,    // root holds the state's object
+    Refused,   // the writer's text, corrupt or cut short
+    NotAText,  // may be the framework's own format
+};
+
+// The writer's text opens its object right behind a length word that fits the chunk (JSON allows whitespace
+// before it). Such bytes are never read as raw parameter values, whatever is wrong with the rest: that would turn
+// the length word and the text into gains and amounts. A null root stands for an empty object. Anything else may be
+// the framework's own format, whose doubles can hold any bytes.
+TextReading ReadText(const std::optional<StateText>& found, json& root)
 {
-    return found && !found->text.empty() && found->text.front() == '{';
+    if (!found) {
+        return TextReading::NotAText;
+    }
+    const std::size_t first = found->text.find_first_not_of(" \t\n\r");
+    if (first != std::string::npos && found->text[first] == '{') {
+        root = json::parse(found->text, nullptr, false);
+        return root.is_discarded() ? TextReading::Refused : TextReading::Object;
+    }
+    if (json::parse(found->text, nullptr, false).is_null()) {
+        root = json::object();
+        return TextReading::Object;
+    }
+    return TextReading::NotAText;
 }
 
 }  // namespace
@@ -99,17 +118,12 @@ void VardekTolvanic::PublishStoredModels()
 
 int VardekTolvanic::ReadStateChunk(const IByteChunk& chunk, int startPos)
 {
-    // Anything but a state text may be the framework's own format; a state text that is cut short or corrupt is
-    // refused.
     const std::optional<StateText> found = FindStateText(chunk, startPos);
-    if (!IsStateText(found)) {
-        return ReadRawParamState(chunk, startPos);
-    }
-    json root;  // an object, since the text opens with one
-    try {
-        root = json::parse(found->text);
-    } catch (const json::exception&) {
-        return -1;
+    json root;
+    switch (ReadText(found, root)) {
+    case TextReading::NotAText: return ReadRawParamState(chunk, startPos);
+    case TextReading::Refused: return -1;
+    case TextReading::Object: break;
     }
 
     StagedState staged;

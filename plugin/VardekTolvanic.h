@@ -73,6 +73,11 @@ private:
     // Processing of at most cachedBlockSize frames: the signal chain and the learning steps.
     void ProcessPiece(double** inputs, double** outputs, int nFrames, int nChannels, double distortion, bool bypass,
                       std::array<double, 2>& inPeaks, std::array<double, 2>& outPeaks);
+    // Some hosts hand one buffer to both inputs (a mono source on a stereo track). The second channel then works
+    // on a copy of its own, so that each gain applies once. When its output is a buffer that the first channel
+    // works on too, it works in the copy as well, and the returned buffer takes its result after the piece (else
+    // nullptr).
+    double* SeparateSharedInput(double** inputs, double** outputs, int nChannels, int nFrames);
     void RunLearningSteps(double** inputs, int nFrames, int nChannels);
     void WriteConvergenceReport() const;
 
@@ -153,4 +158,6 @@ private:
     std::mutex storedModelsReader;
     // Audio thread only: it holds modelLock for the current block.
     bool audioHoldsModelLock = false;
+    // Audio thread only: the second input's own copy of a buffer the host shares between both (a piece long).
+    std::vector<double> sharedInputCopy;
 };

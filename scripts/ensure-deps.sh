@@ -35,13 +35,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# exactly the locked versions; the browser tests use the system's chromium, never a downloaded one
+# exactly the locked versions; the browser tests use the system's chromium, never a downloaded one. A folder that
+# checks its packages is installed again when an earlier install left some out.
 npm_folders=(editor/web)
 if $with_web; then
   npm_folders+=(tests/web)
 fi
+installed() {
+  [ -d "$1/node_modules" ] && { [ ! -f "$1/check-packages.mjs" ] || node "$1/check-packages.mjs" >/dev/null; }
+}
 for folder in "${npm_folders[@]}"; do
-  if [ ! -d "$folder/node_modules" ]; then
+  if ! installed "$folder"; then
     echo "npm ci in $folder"
     (cd "$folder" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi

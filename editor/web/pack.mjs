@@ -1,13 +1,31 @@
 // Packs the editor page into ONE self-contained HTML text: our scripts and styles, Bootstrap, the two fonts and the
 // two logos all inlined. build.mjs writes it to a file.
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const src = (...parts) => join(here, "src", ...parts);
-const pkg = (...parts) => join(here, "node_modules", ...parts);
 const read = (path) => readFileSync(path, "utf8");
+
+// Everything the page takes from the npm packages, by its path in node_modules.
+const packageFiles = {
+  bootstrapJs: "bootstrap-js/dist/js/bootstrap.bundle.min.js",
+  bootstrapCss: "bootstrap-css/dist/css/bootstrap.min.css",
+  titilliumFont: "@fontsource/titillium-web/files/titillium-web-latin-400-normal.woff2",
+  titilliumLicence: "@fontsource/titillium-web/LICENSE",
+  oxaniumFont: "@fontsource/oxanium/files/oxanium-latin-400-normal.woff",
+  oxaniumLicence: "@fontsource/oxanium/LICENSE",
+};
+const pkg = (name) => join(here, "node_modules", packageFiles[name]);
+
+// The package files the page needs that are not there, as paths from this folder: an interrupted or partial
+// install leaves some out.
+export function missingPackageFiles() {
+  const present = (path) => statSync(path, { throwIfNoEntry: false })?.isFile() ?? false;
+  return Object.keys(packageFiles).filter((name) => !present(pkg(name)))
+    .map((name) => join("node_modules", packageFiles[name]));
+}
 
 export class PageBuildError extends Error {}
 
@@ -41,18 +59,16 @@ const scripts = {
   bridge: () => read(src("scripts", "bridge.js")),
   icontrols: controlLibrary,
   page: () => read(src("scripts", "page.js")),
-  "bootstrap-js": () => withoutSourceMap(read(pkg("bootstrap-js", "dist", "js", "bootstrap.bundle.min.js"))),
+  "bootstrap-js": () => withoutSourceMap(read(pkg("bootstrapJs"))),
 };
 
 const styles = {
-  "bootstrap-css": () => withoutSourceMap(read(pkg("bootstrap-css", "dist", "css", "bootstrap.min.css"))),
+  "bootstrap-css": () => withoutSourceMap(read(pkg("bootstrapCss"))),
   frame: () => read(src("styles", "frame.css")),
   theme: () => read(src("styles", "theme.css")),
   "fonts-and-layout": () =>
-    fontFace("Titillium Web", pkg("@fontsource", "titillium-web", "files", "titillium-web-latin-400-normal.woff2"),
-      "woff2", pkg("@fontsource", "titillium-web", "LICENSE")) +
-    fontFace("Oxanium", pkg("@fontsource", "oxanium", "files", "oxanium-latin-400-normal.woff"), "woff",
-      pkg("@fontsource", "oxanium", "LICENSE")) +
+    fontFace("Titillium Web", pkg("titilliumFont"), "woff2", pkg("titilliumLicence")) +
+    fontFace("Oxanium", pkg("oxaniumFont"), "woff", pkg("oxaniumLicence")) +
     read(src("styles", "layout.css")),
 };
 
@@ -105,6 +121,8 @@ export function checkSelfContained(html) {
 }
 
 export function buildPage() {
+  const missing = missingPackageFiles();
+  if (missing.length > 0) fail(`the page's packages are incomplete (npm ci in ${here}): missing ${missing.join(", ")}`);
   let html = read(src("page.html"));
   html = html.replace(/<script data-inline="([^"]+)"><\/script>/g, (_, name) => {
     const text = lookUp(scripts, "script", name);

@@ -9,10 +9,13 @@
 
 namespace {
 
-// Unique among the process's threads by the counter and among processes by the id; O_EXCL settles the rest.
+// In the file's own folder, so that the rename is atomic, and short whatever the file's name, so that every name
+// the folder can hold can be written. Unique among the process's threads by the counter and among processes by the
+// id; O_EXCL settles the rest.
 std::string temporaryNameFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    return folder + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t size) {

@@ -15,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 class PageRequests : public EditorSession {
 protected:
@@ -127,11 +128,13 @@ TEST_F(PageRequests, SavedFileOfAFreshInstanceHasTheGoldenBytes)
     EXPECT_EQ(ReadWholeFile(PresetFile("Golden")), expected);
 }
 
-TEST_F(PageRequests, NamesThatLeaveTheFolderWriteAndReadNothing)
+// Names that would leave the folder, and empty or blank ones, which would make a hidden ".fxp" or a row of nothing.
+TEST_F(PageRequests, RefusedNamesWriteAndReadNothing)
 {
     std::filesystem::create_directories(settings.root() + "/x");
     WriteWholeFile(settings.root() + "/x.fxp", "outside");
-    for (const std::string name : {"../x", "a\\b", "..", ".", "a/b", "\n"}) {
+    for (const std::string name :
+         {"../x", "a\\b", "..", ".", "a/b", "\n", "", " ", "   ", "\xc2\xa0", " \xe3\x80\x80 "}) {
         SendPageMessage(kMsgTagSaveUserPreset, name);
         EXPECT_THAT(webView.TakeScripts(), ElementsAre(R"(SAMFD(200, 5, "W10="))")) << "the unchanged list";
         SendPageMessage(kMsgTagLoadUserPreset, name);
@@ -139,6 +142,45 @@ TEST_F(PageRequests, NamesThatLeaveTheFolderWriteAndReadNothing)
     EXPECT_EQ(ReadWholeFile(settings.root() + "/x.fxp"), "outside");
     EXPECT_THAT(FolderEntries(settings.folder()), IsEmpty());
     EXPECT_THAT(ScriptsAfterIdleTick(), IsEmpty()) << "nothing was loaded";
+}
+
+// The folder holds file names of up to 255 bytes: every preset name whose file fits is saved and loads again. One
+// that does not fit fails as a full disk does, and the presets already there stay as they were.
+TEST_F(PageRequests, NamesUpToTheLongestFileTheFolderHoldsAreSaved)
+{
+    SendPageMessage(kMsgTagSaveUserPreset, "Bus");
+    const std::string bus = ReadWholeFile(PresetFile("Bus"));
+    std::string twoByteCharacters;
+    for (int i = 0; i < 125; ++i) twoByteCharacters += "\xc3\xa9";
+    const struct { std::string name; bool saved; } cases[] = {
+        {twoByteCharacters, true},        // 250 bytes, 254 with ".fxp"
+        {"x" + twoByteCharacters, true},  // 255 with ".fxp"
+        {"xy" + twoByteCharacters, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const auto before = FolderEntries(settings.folder());
+        session->SetParameterReal(kParamDistortion, static_cast<double>(c.name.size() % 100));
+        webView.TakeScripts();
+        testing::internal::CaptureStdout();
+        SendPageMessage(kMsgTagSaveUserPreset, c.name);
+        const std::string console = testing::internal::GetCapturedStdout();
+        TaggedMessage list;
+        ASSERT_TRUE(ParseTaggedMessage(webView.TakeScripts().at(0), list));
+        EXPECT_EQ(nlohmann::json::parse(list.text).size(), before.size() + (c.saved ? 1 : 0));
+        EXPECT_EQ(ReadWholeFile(PresetFile("Bus")), bus);
+        if (c.saved) {
+            EXPECT_EQ(console, "");
+            EXPECT_TRUE(std::filesystem::is_regular_file(PresetFile(c.name)));
+            EXPECT_NE(list.text.find(c.name), std::string::npos);
+            session->SetParameterReal(kParamDistortion, 99.5);
+            SendPageMessage(kMsgTagLoadUserPreset, c.name);
+            EXPECT_DOUBLE_EQ(Value(kParamDistortion), static_cast<double>(c.name.size() % 100));
+        } else {
+            EXPECT_EQ(console, "Error 36 \n");  // ENAMETOOLONG
+            EXPECT_THAT(FolderEntries(settings.folder()), UnorderedElementsAreArray(before)) << "no temporary left";
+        }
+    }
 }
 
 TEST_F(PageRequests, BrokenPresetFilesChangeNothing)

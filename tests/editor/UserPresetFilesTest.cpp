@@ -47,9 +47,9 @@ TEST(SettingsFolder, FallsBackToTheXdgConfigFolder) {
 TEST(PresetPath, PlainNamesBecomeFilesInTheFolder) {
     const struct { std::string name, file; } cases[] = {
         {"Bus", "Bus.fxp"},
-        {"", ".fxp"},
         {"Drums v2.final", "Drums v2.final.fxp"},
         {"...", "....fxp"},
+        {" Bus ", " Bus .fxp"},
         // the page's UTF-8, kept as it is: Café, Łódź, Bus€, 日本語, a four-byte character, U+00A0 (the first after
         // the controls), and the last before the surrogates, U+FFFD and the last of all
         {"Caf\xc3\xa9", "Caf\xc3\xa9.fxp"},
@@ -71,6 +71,7 @@ TEST(PresetPath, PlainNamesBecomeFilesInTheFolder) {
 
 TEST(PresetPath, NamesThatAreNotPlainFileNamesNameNoPreset) {
     for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", "/etc/passwd", ".", "..", "..\\..\\x", std::string("a\0b", 3),
+                                   "", " ", "    ", "\xc2\xa0", "\xe2\x80\x80\xe2\x80\x8a", "\xe3\x80\x80 \xe2\x80\xaf",
                                    std::string("tab\there"), std::string("line\n"), std::string("del\x7f"),
                                    std::string("c1\xc2\x80"), std::string("c1\xc2\x85"), std::string("c1\xc2\x9f")}) {
         EXPECT_FALSE(UserPresetPath("/s/V", name)) << name;
@@ -108,7 +109,7 @@ TEST(PresetPath, WindowsReservedCharactersAndDeviceNamesOnlyInTheWindowsFlavour)
 
 TEST(UserPresetList, ListsFilesEndingInLowerCaseFxp) {
     ScratchFolder folder;
-    for (const char* file : {"Drums.fxp", "Vocals.FXP", "notes.txt", "a.fxp.bak", "fxp", ".fxp", "Bus.fxp.tmp-1-2"}) {
+    for (const char* file : {"Drums.fxp", "Vocals.FXP", "notes.txt", "a.fxp.bak", "fxp", ".fxp", ".tmp-1-2"}) {
         WriteWholeFile(folder / file, "x");
     }
     std::filesystem::create_directory(folder / "Old.fxp");

@@ -355,6 +355,48 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
     EXPECT_NE(output.find("Fat    learned 100%"), std::string::npos) << output;
 }
 
+// JSON allows whitespace before the state's text, and a text that is only null changes no setting: each renders as
+// its plain counterpart, never as raw parameter values.
+TEST_F(Render, AStateTextBehindWhitespaceOrANullTextLoads)
+{
+    const std::string in = WriteSignal("in.wav", 2, 0.2, 48000, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("first.wav"), "--type", "tight", "--input-gain", "-6", "--distortion", "40",
+                   "--state-out", Path("saved.state")},
+                  error),
+              0)
+        << error;
+    std::ifstream savedFile(Path("saved.state"), std::ios::binary);
+    const std::string saved(std::istreambuf_iterator<char>(savedFile), {});
+    ASSERT_GT(saved.size(), 4u);
+    const auto stateFile = [&](const char* name, const std::string& text) {
+        const auto length = static_cast<uint32_t>(text.size());
+        std::ofstream(Path(name), std::ios::binary)
+            << std::string{static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+                           static_cast<char>((length >> 16) & 0xFF), static_cast<char>(length >> 24)}
+            << text;
+        return Path(name);
+    };
+    const std::string text = saved.substr(4);
+    const struct {
+        std::string state;
+        std::vector<std::string> plainRun;
+    } cases[] = {
+        {stateFile("spaced.state", " \n" + text), {"--state-in", Path("saved.state")}},
+        {stateFile("null.state", "null"), {}},
+        {stateFile("spaced-null.state", "\r\n\tnull "), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> plain{in, Path("plain.wav")};
+        plain.insert(plain.end(), c.plainRun.begin(), c.plainRun.end());
+        ASSERT_EQ(Run(plain, error), 0) << error;
+        const std::string plainSummary = output;
+        ASSERT_EQ(Run({in, Path("loaded.wav"), "--state-in", c.state}, error), 0) << c.state << ": " << error;
+        EXPECT_EQ(ReadSamples(Path("loaded.wav")), ReadSamples(Path("plain.wav"))) << c.state;
+        EXPECT_EQ(output, plainSummary) << c.state;
+    }
+}
+
 }  // namespace
 
 TEST_F(Render, APresetSetsTheParametersAsAHostProgramDoes)

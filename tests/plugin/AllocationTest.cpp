@@ -36,6 +36,15 @@ TEST(AudioThreadAllocations, NoneWhileLearningConvergedOrBypassed)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(AllocationsWhile([&] { run(100); }), 0);
 
+    // One buffer for both inputs, processed in place.
+    double* shared[] = {buffers.in[0].data(), buffers.in[0].data()};
+    EXPECT_EQ(AllocationsWhile([&] {
+                  for (int b = 0; b < 20; ++b) {
+                      session->ProcessBlock(shared, shared, 512);
+                  }
+              }),
+              0);
+
     session->SetParameterReal(kParamBypass, 1.0);
     EXPECT_EQ(AllocationsWhile([&] { run(50); }), 0);
 

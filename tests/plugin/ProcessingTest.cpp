@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 
 #include "tests/plugin/PluginTestSupport.h"
@@ -156,19 +157,43 @@ TEST(BlockProcessing, ABlockLongerThanTheResetSizeEqualsItsPiecesOneByOne)
     EXPECT_EQ(VardekTolvanicProbe::CachedBlockSize(VardekTolvanicProbe::Of(*whole)), 256);
 }
 
+// A session at a block size of 256 with both gains and the saturation at work, for comparing buffer layouts:
+// saturation on, so a shared buffer must still reach the models unsaturated; bypass keeps both gains only.
+std::unique_ptr<HostSession> SessionForBufferLayouts(bool bypass)
+{
+    auto session = StartedSession(48000.0, 256);
+    session->SetParameterReal(kParamLinkIO, 0.0);
+    session->SetParameterReal(kParamInputGain, 4.0);
+    session->SetParameterReal(kParamOutputGain, -2.5);
+    session->SetParameterReal(kParamDistortion, 60.0);
+    session->SetParameterReal(kParamBypass, bypass ? 1.0 : 0.0);
+    return session;
+}
+
+// Two sessions that heard the same audio, each in its own buffer layout: same meters, and the models heard the same.
+void ExpectSameMetersAndLearning(HostSession& one, HostSession& other)
+{
+    VardekTolvanic& a = VardekTolvanicProbe::Of(one);
+    VardekTolvanic& b = VardekTolvanicProbe::Of(other);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(a.GetInputPeak(c), b.GetInputPeak(c));
+        EXPECT_EQ(a.GetOutputPeak(c), b.GetOutputPeak(c));
+    }
+    EXPECT_EQ(a.GetCompressor().getGainReductionDb(), b.GetCompressor().getGainReductionDb());
+    for (int character = 0; character < kNumCharacters; ++character) {
+        const AutoSetState heardByOne = a.GetModel(static_cast<ECharacter>(character)).getState();
+        const AutoSetState heardByOther = b.GetModel(static_cast<ECharacter>(character)).getState();
+        EXPECT_EQ(heardByOne.autoTimeConstant.peakVal, heardByOther.autoTimeConstant.peakVal) << character;
+        EXPECT_EQ(heardByOne.autoTimeConstant.rmsVal, heardByOther.autoTimeConstant.rmsVal) << character;
+    }
+}
+
 TEST(BlockProcessing, ProcessingInPlaceEqualsSeparateBuffers)
 {
-    // Saturation on, so a shared buffer must still reach the models unsaturated; bypass keeps both gains only.
     for (const bool bypass : {false, true}) {
-        auto separate = StartedSession(48000.0, 256);
-        auto inPlace = StartedSession(48000.0, 256);
-        for (auto* session : {separate.get(), inPlace.get()}) {
-            session->SetParameterReal(kParamLinkIO, 0.0);
-            session->SetParameterReal(kParamInputGain, 4.0);
-            session->SetParameterReal(kParamOutputGain, -2.5);
-            session->SetParameterReal(kParamDistortion, 60.0);
-            session->SetParameterReal(kParamBypass, bypass ? 1.0 : 0.0);
-        }
+        SCOPED_TRACE(bypass ? "bypassed" : "processed");
+        auto separate = SessionForBufferLayouts(bypass);
+        auto inPlace = SessionForBufferLayouts(bypass);
         const double gainIn = std::exp(4.0 * 0.1151292546497);
         AudioBuffers buffers(2, 256);
         for (int b = 0; b < 8; ++b) {
@@ -182,19 +207,48 @@ TEST(BlockProcessing, ProcessingInPlaceEqualsSeparateBuffers)
             auto shared = original;
             double* channels[] = {shared[0].data(), shared[1].data()};
             inPlace->ProcessBlock(channels, channels, 256);
-            ASSERT_EQ(shared, buffers.out) << "bypass " << bypass << " block " << b;
+            ASSERT_EQ(shared, buffers.out) << "block " << b;
         }
-        VardekTolvanic& a = VardekTolvanicProbe::Of(*separate);
-        VardekTolvanic& b = VardekTolvanicProbe::Of(*inPlace);
-        for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(a.GetInputPeak(c), b.GetInputPeak(c));
-            EXPECT_EQ(a.GetOutputPeak(c), b.GetOutputPeak(c));
+        ExpectSameMetersAndLearning(*separate, *inPlace);
+    }
+}
+
+// Some hosts hand one buffer to both inputs for a mono source on a stereo track: whatever outputs come with it,
+// the block sounds, meters and teaches the models as the same audio in two buffers does.
+TEST(BlockProcessing, OneBufferForBothInputsActsAsTheSameAudioInTwo)
+{
+    enum Outputs { kSeparate, kInPlace, kFirstInPlace, kSecondInPlace, kOneForBoth };
+    const char* names[] = {"separate outputs", "in place", "first output in place", "second output in place",
+                           "one output buffer for both"};
+    for (const bool bypass : {false, true}) {
+        for (const Outputs outputs : {kSeparate, kInPlace, kFirstInPlace, kSecondInPlace, kOneForBoth}) {
+            SCOPED_TRACE(std::string(names[outputs]) + (bypass ? ", bypassed" : ""));
+            auto twoBuffers = SessionForBufferLayouts(bypass);
+            auto oneBuffer = SessionForBufferLayouts(bypass);
+            constexpr int kFrames = 300;  // longer than the reset's block size: two pieces
+            AudioBuffers reference(2, kFrames);
+            for (int b = 0; b < 6; ++b) {
+                FillProgramme(reference, b * kFrames, 48000.0, 23);  // the same audio in both channels
+                std::vector<double> shared = reference.in[0], first(kFrames), second(kFrames);
+                twoBuffers->ProcessBlock(reference.Inputs(), reference.Outputs(), kFrames);
+
+                double* in[] = {shared.data(), shared.data()};
+                double* out[2] = {};
+                switch (outputs) {
+                case kSeparate: out[0] = first.data(), out[1] = second.data(); break;
+                case kInPlace: out[0] = shared.data(), out[1] = shared.data(); break;
+                case kFirstInPlace: out[0] = shared.data(), out[1] = second.data(); break;
+                case kSecondInPlace: out[0] = first.data(), out[1] = shared.data(); break;
+                case kOneForBoth: out[0] = first.data(), out[1] = first.data(); break;
+                }
+                oneBuffer->ProcessBlock(in, out, kFrames);
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_TRUE(std::equal(reference.out[c].begin(), reference.out[c].end(), out[c]))
+                        << "channel " << c << ", block " << b;
+                }
+            }
+            ExpectSameMetersAndLearning(*twoBuffers, *oneBuffer);
         }
-        // What the models heard.
-        const AutoSetState heardSeparate = a.GetModel(kCharacterSmooth).getState();
-        const AutoSetState heardInPlace = b.GetModel(kCharacterSmooth).getState();
-        EXPECT_EQ(heardSeparate.autoTimeConstant.peakVal, heardInPlace.autoTimeConstant.peakVal) << bypass;
-        EXPECT_EQ(heardSeparate.autoTimeConstant.rmsVal, heardInPlace.autoTimeConstant.rmsVal) << bypass;
     }
 }
 

@@ -148,6 +148,44 @@ TEST(StateReader, AZeroByteEndsTheTextButNotTheState)
     EXPECT_EQ(session->Plugin().GetParam(kParamDistortion)->Value(), 33.0);
 }
 
+// JSON allows whitespace around its value: what the writer wrote loads the same behind any of it. A null root
+// stands for an empty object: every parameter keeps its value and is applied again.
+TEST(StateReader, WhitespaceAroundTheTextAndANullRoot)
+{
+    auto learned = LearnedSession();
+    learned->SetParameterReal(kParamInputGain, -7.3);
+    learned->SetParameterReal(kParamDistortion, 12.0);
+    const IByteChunk saved = Written(learned->Plugin());
+    const std::string text = ChunkText(saved);
+    for (const std::string space : {" \n", "\t", "\r\n  \r\n", "        "}) {
+        auto restored = StartedSession();
+        const IByteChunk chunk = ChunkOfText(space + text + space);
+        SCOPED_TRACE(testing::PrintToString(space));
+        EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, 0), chunk.Size());
+        EXPECT_EQ(ParamValues(restored->Plugin()), ParamValues(learned->Plugin()));
+        EXPECT_EQ(ChunkText(Written(restored->Plugin())), text);
+    }
+
+    // Each against an empty object read by an instance in the same state.
+    const auto readInto = [&](const std::string& rootText) {
+        auto session = StartedSession();
+        VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+        plugin.ReadStateChunk(saved, 0);
+        plugin.GetParam(kParamInputGain)->Set(-4.0);  // stored, not yet applied
+        const IByteChunk chunk = ChunkOfText(rootText);
+        EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size());
+        EXPECT_EQ(VardekTolvanicProbe::InputGain(plugin), std::exp(-4.0 * 0.1151292546497));
+        return std::make_pair(ParamValues(plugin), ChunkText(Written(plugin)));
+    };
+    const auto emptyObject = readInto("{}");
+    std::vector<double> kept = ParamValues(learned->Plugin());
+    kept[kParamInputGain] = -4.0;
+    EXPECT_EQ(emptyObject.first, kept);
+    for (const char* null : {"null", " null", "\n\tnull\r\n "}) {
+        EXPECT_EQ(readInto(null), emptyObject) << null;
+    }
+}
+
 // State texts that are JSON but not a state: refused whole, nothing changed, never read as raw values.
 TEST(StateReader, WrongTypesAreRefusedWhole)
 {
@@ -275,7 +313,8 @@ TEST(StateReader, AutosetThatIsNoObjectIsIgnored)
     }
 }
 
-// Only a length word that fits the chunk, followed by a text that opens an object, makes a state text; anything
+// Only a length word that fits the chunk, followed by a text that opens an object (after JSON's whitespace) or is
+// null, makes a state text; anything
 // else goes to the framework's raw reader, which takes seven doubles when it finds them and otherwise changes
 // nothing.
 TEST(StateReader, LengthWordsAndShortChunks)
@@ -303,7 +342,10 @@ TEST(StateReader, LengthWordsAndShortChunks)
         {"text cut short", withLength(fits, text.substr(0, 100)), 0, 56},
         {"text cut below seven doubles", withLength(fits, text.substr(0, 40)), 0, -1},
         {"cut inside the text", withLength(100, text), 0, -1},
+        {"cut inside the text behind whitespace", withLength(103, " \r\n" + text), 0, -1},
         {"a text that opens no object", withLength(8, "[1,2,3,4]" + text), 0, 56},
+        {"whitespace, then no object", withLength(10, " [1,2,3,4]" + text), 0, 56},
+        {"null with more behind it", withLength(9, "null null" + text), 0, 56},
         {"negative position", withLength(fits, text), -4, -1},
         {"position past the end", withLength(fits, text), 1 << 30, -1},
     };
