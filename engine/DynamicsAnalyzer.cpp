@@ -33,14 +33,15 @@ void DynamicsAnalyzer::setSampleRate(int newRate, RingBuilding building) {
     if (newRate < 1 || newRate > kMaxSampleRate) return;
     const int32_t newLength = 2 * newRate;
     const bool ringsBuilt = !ringBuffers.empty();
-    const bool buildNow = ringsBuilt || building == RingBuilding::Now;
-    if (newRate == sampleRate && newLength == ringLength && (ringsBuilt || !buildNow)) return;
+    const bool waitForBlock = building == RingBuilding::OnFirstBlock;
+    // At an unchanged rate only rings left to the first block and wanted now are still to be made.
+    if (newRate == sampleRate && newLength == ringLength && (ringsBuilt || waitForBlock)) return;
     sampleRate = newRate;
     updateFilterCoefficients();
     ringLength = newLength;
     writeIndex = 0;
     ringFilled = false;
-    if (buildNow) makeRings();
+    if (ringsBuilt || !waitForBlock) makeRings();
 }
 
 void DynamicsAnalyzer::buildRings() {
