@@ -77,7 +77,9 @@ struct AutoSetStatus {
 // Threads: block analysis, the recommendation step and the convergence test run on the thread that feeds the model
 // (the audio thread); the published values, the mode flags, `bypassed` and the learning progress are atomic and may
 // be read from anywhere. Everything else, reset and snapshots included, must not overlap block analysis; the owner
-// serialises it. Block analysis, the recommendation step and the convergence test never allocate.
+// serialises it. Block analysis, the recommendation step and the convergence test never allocate once the model
+// has been configured (setSampleRate, setSampleRateAndBlockSize or configure); without that, the first analysed
+// block builds the analyser's window at the constructor's rate.
 class AutoSetCompressor {
 public:
     // Parameter order of analyzedSamples and analysisDone.
@@ -205,7 +207,10 @@ private:
     friend struct AutoSetCompressorTestAccess;
 
     void setDefaults();
+    // The analyser's rate, and its rings built at once when the model knows its processing rate.
     void setAnalyserRate(double rate);
+    // An accepted rate that processing will use.
+    void setProcessingRate(double rate);
     void setAutoFlag(std::atomic<bool>& flag, Parameter parameter, bool on);
     void publishDefaults();
     void publishProgress(double progress) { convergenceProgress.store(progress); }
@@ -225,6 +230,9 @@ private:
     std::unique_ptr<AutoTimeCostant> autoTimeConstant;
     std::unique_ptr<DynamicsAnalyzer> dynamicsAnalyzer;
     double sampleRate;
+    // Set by the first accepted configuration. Until then the rate is the constructor's guess, and the analyser
+    // leaves its window to the first block rather than build one that the configuration would replace.
+    bool processingRateKnown = false;
     int32_t blockSize;
     int32_t numChannels = 2;
     std::atomic<bool> autoAttack{false};

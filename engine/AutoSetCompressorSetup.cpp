@@ -36,7 +36,15 @@ AutoSetCompressor::~AutoSetCompressor() = default;
 void AutoSetCompressor::setAnalyserRate(double rate) {
     // The analyser refuses every rate outside the accepted ones anyway; handing it 0 for them keeps the conversion
     // defined for NaN and for rates beyond int.
-    dynamicsAnalyzer->setSampleRate(acceptsSampleRate(rate) ? static_cast<int>(rate) : 0);
+    dynamicsAnalyzer->setSampleRate(acceptsSampleRate(rate) ? static_cast<int>(rate) : 0,
+                                    processingRateKnown ? DynamicsAnalyzer::RingBuilding::Now
+                                                        : DynamicsAnalyzer::RingBuilding::OnFirstBlock);
+}
+
+void AutoSetCompressor::setProcessingRate(double rate) {
+    sampleRate = rate;
+    processingRateKnown = true;
+    setAnalyserRate(rate);
 }
 
 void AutoSetCompressor::setDefaults() {
@@ -77,8 +85,7 @@ void AutoSetCompressor::publishDefaults() {
 
 void AutoSetCompressor::setSampleRate(double rate) {
     if (!acceptsSampleRate(rate)) return;
-    sampleRate = rate;
-    setAnalyserRate(rate);
+    setProcessingRate(rate);
     smoothingCoeff = smoothingFor(sampleRate, blockSize);
 }
 
@@ -92,19 +99,17 @@ void AutoSetCompressor::setNumChannels(int count) {
 
 void AutoSetCompressor::setSampleRateAndBlockSize(double rate, int size) {
     if (!acceptsSampleRate(rate) || !acceptsBlockSize(size)) return;
-    sampleRate = rate;
     blockSize = size;
     maxAnalysisSamples = 10.0 * rate;
-    setAnalyserRate(rate);
+    setProcessingRate(rate);
 }
 
 void AutoSetCompressor::configure(double rate, int size, int count) {
     if (!acceptsSampleRate(rate) || !acceptsBlockSize(size) || !acceptsChannels(count)) return;
-    sampleRate = rate;
     blockSize = size;
     numChannels = count;
     maxAnalysisSamples = 10.0 * rate;
-    setAnalyserRate(rate);
+    setProcessingRate(rate);
     autoTimeConstant->clearStatistics();
 }
 

@@ -2,7 +2,8 @@
 
 void AutoSetCompressor::reset() {
     autoTimeConstant->clearStatistics();
-    // The analyser's reset marks its rate unset, so this rebuilds an empty window (in place: same length).
+    // The analyser's reset marks its rate unset, so this rebuilds an empty window (in place: same length), or
+    // leaves it to the first block while the model has none yet and awaits its processing rate.
     dynamicsAnalyzer->reset();
     setAnalyserRate(sampleRate);
     publishDefaults();
@@ -73,5 +74,7 @@ void AutoSetCompressor::setState(const AutoSetState& state) {
     // A stored state carries no window. Without one the model could never hear valid audio again, so an
     // unconverged restore would stop learning for good; give it an empty window at the model's rate.
     if (dynamicsAnalyzer->getRingLength() == 0) setAnalyserRate(sampleRate);
+    // A snapshot of a model that had not built its window yet carries none either; blocks here find one built.
+    if (processingRateKnown) dynamicsAnalyzer->buildRings();
     publishProgress(converged ? convergenceLevel : 0.0);
 }

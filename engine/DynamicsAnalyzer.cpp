@@ -29,22 +29,32 @@ bool allFinite(const double* samples, int count) {
 }
 }  // namespace
 
-void DynamicsAnalyzer::setSampleRate(int newRate) {
+void DynamicsAnalyzer::setSampleRate(int newRate, RingBuilding building) {
     if (newRate < 1 || newRate > kMaxSampleRate) return;
     const int32_t newLength = 2 * newRate;
-    const bool windowBuilt = ringLength == newLength && static_cast<int>(ringBuffers.size()) == kRingCount;
-    if (newRate == sampleRate && windowBuilt) return;
+    const bool ringsBuilt = !ringBuffers.empty();
+    const bool waitForBlock = building == RingBuilding::OnFirstBlock;
+    // At an unchanged rate only rings left to the first block and wanted now are still to be made.
+    if (newRate == sampleRate && newLength == ringLength && (ringsBuilt || waitForBlock)) return;
     sampleRate = newRate;
     updateFilterCoefficients();
     ringLength = newLength;
+    writeIndex = 0;
+    ringFilled = false;
+    if (ringsBuilt || !waitForBlock) makeRings();
+}
+
+void DynamicsAnalyzer::buildRings() {
+    if (ringLength > 0 && ringBuffers.empty()) makeRings();
+}
+
+void DynamicsAnalyzer::makeRings() {
     ringBuffers.resize(kRingCount);
     windowLevels.resize(kRingCount);
     for (int c = 0; c < kRingCount; ++c) {
         ringBuffers[c].assign(static_cast<std::size_t>(ringLength), 0.0);
         windowLevels[c].resize(ringLength);
     }
-    writeIndex = 0;
-    ringFilled = false;
 }
 
 void DynamicsAnalyzer::process(const std::vector<std::vector<double>>& block) {
@@ -57,7 +67,7 @@ void DynamicsAnalyzer::process(const std::vector<std::vector<double>>& block) {
 
 void DynamicsAnalyzer::process(const double* const* channels, int numChannels, int numFrames) {
     if (channels == nullptr) return;
-    const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
+    const int n = ringsWritten(numChannels);
     for (int c = 0; c < n; ++c) {
         if (!allFinite(channels[c], numFrames)) return;
     }
@@ -65,8 +75,9 @@ void DynamicsAnalyzer::process(const double* const* channels, int numChannels, i
 }
 
 void DynamicsAnalyzer::processFinite(const double* const* channels, int numChannels, int numFrames) {
-    const int n = std::min(numChannels, static_cast<int>(ringBuffers.size()));
-    if (ringLength <= 0 || n <= 0 || numFrames <= 0 || channels == nullptr) return;
+    const int n = ringsWritten(numChannels);
+    if (n <= 0 || numFrames <= 0 || channels == nullptr) return;
+    buildRings();
 
     // Only the last ringLength frames of an oversized block survive the wrap, so only they are written.
     const int skipped = std::max(numFrames - ringLength, 0);

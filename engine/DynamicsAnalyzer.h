@@ -2,6 +2,7 @@
 
 #include "engine/DynamicsAnalyzerWindowLevels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,14 +40,27 @@ public:
     // Rates above this are refused, like zero and negative ones.
     static constexpr int32_t kMaxSampleRate = 384000;
 
+    // When setSampleRate builds rings that do not exist yet.
+    enum class RingBuilding {
+        Now,
+        // Left to the first block written, or to the next setSampleRate or buildRings: for an owner that may
+        // still learn another rate before any audio, so that rings it would throw away are never built.
+        OnFirstBlock,
+    };
+
     DynamicsAnalyzer() = default;
 
-    // Builds two zeroed rings of two seconds. Nothing happens at an unchanged rate while the rings exist, or for a
-    // rate outside 1..kMaxSampleRate. Allocates unless the ring length is unchanged: call outside the audio path.
-    void setSampleRate(int sampleRate);
+    // Sets the rate, the filter coefficients and the ring length, and builds two zeroed rings of two seconds
+    // (unless told to wait while none exist; existing rings are rebuilt at once). Nothing happens at an unchanged
+    // rate while the rings exist, or for a rate outside 1..kMaxSampleRate. Building allocates unless the ring
+    // length is unchanged, and writes every page of the rings: call outside the audio path.
+    void setSampleRate(int sampleRate, RingBuilding building = RingBuilding::Now);
+    // Builds the rings that a set rate left to the first block; nothing when they exist or no rate is set.
+    void buildRings();
 
     // block[c][j] is frame j of channel c. Writes the block into the rings and, once they have filled, measures
-    // the window. A block holding a non-finite sample is ignored. Never allocates.
+    // the window. A block holding a non-finite sample is ignored. Never allocates, unless it is the first block
+    // after a rate whose rings were left to it.
     void process(const std::vector<std::vector<double>>& block);
     void process(const double* const* channels, int numChannels, int numFrames);
     // As process, for a block that the caller has already found finite throughout.
@@ -73,7 +87,9 @@ public:
     int stabilizeRatio(int ratio);
     double stabilizeThreshold(double threshold);
 
+    // Empty until the rings are built.
     const std::vector<std::vector<double>>& getRingBuffers() const { return ringBuffers; }
+    // Length of each ring, built or still to be built; 0 without a rate.
     int32_t getRingLength() const { return ringLength; }
     int32_t getWriteIndex() const { return writeIndex; }
     // True once ringLength frames have been written since the rings were built or reset.
@@ -87,6 +103,10 @@ private:
     void propose(double rmsDb, double peakDb, double thresholdWithoutReduction);
     double thresholdFromDecibels(double rmsDb, double peakDb, int ratio, double gainReduction) const;
     void measureWindow(int numChannels);
+    // Two zeroed rings of ringLength, whatever was there.
+    void makeRings();
+    // How many channels of a block go into rings, built or still to be built.
+    int ringsWritten(int numChannels) const { return ringLength > 0 ? std::min(numChannels, kRingCount) : 0; }
 
     std::vector<std::vector<double>> ringBuffers;
     int32_t ringLength = 0;

@@ -115,6 +115,60 @@ TEST(DynamicsAnalyzer, SampleRateBuildsTwoRingsOnceAndAgainAfterReset) {
     EXPECT_EQ(analyzer.getRingBuffers()[0][5], 0.0);
 }
 
+// Rings left to the first block: everything else is set at once, nothing that is not written builds them, and
+// from the first block on the analyser is the one that building them at once would have made.
+TEST(DynamicsAnalyzer, RingsLeftToTheFirstBlockAreBuiltThereWithTheSameResults) {
+    using Building = DynamicsAnalyzer::RingBuilding;
+    DynamicsAnalyzer early;
+    early.setSampleRate(100);
+    DynamicsAnalyzer late;
+    late.setSampleRate(100, Building::OnFirstBlock);
+    EXPECT_EQ(late.sampleRate, 100);
+    EXPECT_EQ(late.getRingLength(), 200);
+    EXPECT_EQ(late.rmsFilterCoeff, early.rmsFilterCoeff);
+    EXPECT_EQ(late.peakFilterCoeff, early.peakFilterCoeff);
+    EXPECT_TRUE(late.getRingBuffers().empty());
+
+    Block withNan = constantBlock(2, 64, 0.9);
+    withNan[1][10] = std::numeric_limits<double>::quiet_NaN();
+    late.process(withNan);
+    late.process(Block{{}, {}});
+    late.setSampleRate(100, Building::OnFirstBlock);
+    EXPECT_TRUE(late.getRingBuffers().empty());
+
+    fixtures::BlockSource source(fixtures::sineBursts(100.0), 2, 64);
+    for (int frames : {64, 1, 37, 64, 64, 20}) {  // past the first wrap
+        const double* const* block = source.next(frames);
+        early.process(block, 2, frames);
+        late.process(block, 2, frames);
+        EXPECT_EQ(late.getRingBuffers(), early.getRingBuffers()) << frames;
+        EXPECT_EQ(late.getWriteIndex(), early.getWriteIndex()) << frames;
+        EXPECT_EQ(late.isRingFilled(), early.isRingFilled()) << frames;
+        EXPECT_EQ(late.rmsLevel, early.rmsLevel) << frames;
+        EXPECT_EQ(late.peakLevel, early.peakLevel) << frames;
+    }
+    ASSERT_TRUE(late.isRingFilled());
+
+    // Built rings are rebuilt at once whatever the call says, like a rate change always did.
+    late.setSampleRate(50, Building::OnFirstBlock);
+    ASSERT_EQ(late.getRingBuffers().size(), 2u);
+    EXPECT_EQ(late.getRingBuffers()[0], std::vector<double>(100, 0.0));
+
+    // A later setSampleRate or buildRings builds rings still waiting, at the rate set.
+    DynamicsAnalyzer waiting;
+    waiting.setSampleRate(100, Building::OnFirstBlock);
+    waiting.setSampleRate(100);
+    ASSERT_EQ(waiting.getRingBuffers().size(), 2u);
+    EXPECT_EQ(waiting.getRingBuffers()[1], std::vector<double>(200, 0.0));
+    DynamicsAnalyzer built;
+    built.setSampleRate(100, Building::OnFirstBlock);
+    built.buildRings();
+    EXPECT_EQ(built.getRingBuffers(), waiting.getRingBuffers());
+    DynamicsAnalyzer noRate;
+    noRate.buildRings();
+    EXPECT_TRUE(noRate.getRingBuffers().empty());
+}
+
 TEST(DynamicsAnalyzer, RefusesRatesThatCannotMakeARingAndKeepsItsState) {
     DynamicsAnalyzer analyzer;
     analyzer.setSampleRate(1000);

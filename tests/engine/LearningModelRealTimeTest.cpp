@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -71,6 +72,41 @@ TEST(LearningModelRealTime, ResetAndSameLengthRestoreReuseTheWindow) {
     model->setSampleRateAndBlockSize(44100.0, 512);
     model->setState(snapshot);
     EXPECT_EQ(counter.allocations(), 0);
+}
+
+// The plug-in makes its models before the host gives the rate, and a host may restore a state or reset learning
+// before that too: none of it builds a window that the configuration would replace. Once configured, the model's
+// blocks find a window built, whatever reset or restore came between.
+TEST(LearningModelRealTime, WindowIsBuiltOnceAtTheConfiguredRate) {
+    using Access = AutoSetCompressorTestAccess;
+    auto model = makeCharacterModel(kTight);
+    const AutoSetState stored = model->getStoredState();  // as a state chunk brings it: no window
+    model->setState(stored);
+    model->reset();
+    EXPECT_TRUE(Access::analyzer(*model).getRingBuffers().empty());
+
+    model->setSampleRateAndBlockSize(48000.0, 512);
+    ASSERT_EQ(Access::analyzer(*model).getRingBuffers().size(), 2u);
+    EXPECT_EQ(Access::analyzer(*model).getRingBuffers()[0].size(), 96000u);
+
+    const AutoSetState snapshotWithoutWindow = makeCharacterModel(kFat)->getState();
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"learning reset", [&] { model->reset(); }},
+        {"stored state", [&] { model->setState(stored); }},
+        {"snapshot of a model without a window", [&] { model->setState(snapshotWithoutWindow); }},
+    };
+    fixtures::BlockSource source(fixtures::denseNoise(0.5, 3), 2, 512);
+    for (const Step& step : steps) {
+        step.run();
+        AllocationProbe::Watch counter;
+        model->processBlock(source.next(512), 512, 2);
+        EXPECT_EQ(counter.allocations(), 0) << step.name;
+    }
 }
 
 // A converged model still takes a recommendation step on every block (the plug-in re-applies the amount), and each
