@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -477,6 +478,97 @@ TEST_F(Render, BypassAppliesOnlyTheTwoGains)
             EXPECT_EQ(output[i], input[i] * inputGain * outputGain) << "first difference at sample " << i;
             break;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The summary is read by its labels, not by line, so that lines added to it leave these tests alone.
+class RenderSummary : public Render {
+protected:
+    std::string WriteSamples(const char* name, const std::vector<double>& interleaved, int channels, int rate)
+    {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;  // read back exactly as written
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << name;
+        sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
+        sf_close(file);
+        return Path(name);
+    }
+
+    // The number that follows a label in the last summary printed.
+    double Figure(const std::string& label) const
+    {
+        const size_t at = output.find(label);
+        EXPECT_NE(at, std::string::npos) << label << " is missing from\n" << output;
+        return at == std::string::npos ? NAN : std::strtod(output.c_str() + at + label.size(), nullptr);
+    }
+};
+
+double Decibels(double linear)
+{
+    return 20.0 * std::log10(linear);
+}
+
+// The figures are printed to two decimals.
+constexpr double kPrinted = 0.005 + 1e-9;
+
+TEST_F(RenderSummary, PeaksAndGainReductionAreTheWholeFilesOnBothChannels)
+{
+    // A quiet left channel beside a right one with a loud passage in the middle: the largest figures stand on the
+    // right channel and away from the end of the file.
+    constexpr int kRate = 48000, kFrames = 30011;
+    std::vector<double> in;
+    for (int i = 0; i < kFrames; ++i) {
+        in.push_back(0.1 * std::sin(0.05 * i));
+        in.push_back((i >= 10000 && i < 20000 ? 0.9 : 0.05) * std::sin(0.031 * i));
+    }
+    const std::string input = WriteSamples("uneven.wav", in, 2, kRate);
+    std::string error;
+    ASSERT_EQ(Run({input, Path("out.wav"), "--type", "fat"}, error), 0) << error;
+    const std::vector<double> out = ReadSamples(Path("out.wav"));
+    ASSERT_EQ(out.size(), in.size());
+
+    // Both gains are 0 dB and nothing saturates, so the output over the input is the compressor's gain, the same
+    // on both channels.
+    double peakIn = 0.0, peakOut = 0.0, smallestGain = 1.0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        peakIn = std::max(peakIn, std::fabs(in[i]));
+        peakOut = std::max(peakOut, std::fabs(out[i]));
+        if (std::fabs(in[i]) > 1e-3) {
+            smallestGain = std::min(smallestGain, out[i] / in[i]);
+        }
+    }
+    ASSERT_LT(Decibels(smallestGain), -1.0) << "the loud passage must be compressed for the test to mean anything";
+    EXPECT_NEAR(Figure("Peak in:"), Decibels(peakIn), kPrinted) << output;
+    EXPECT_NEAR(Figure("Peak out:"), Decibels(peakOut), kPrinted) << output;
+    EXPECT_NEAR(Figure("Largest gain reduction:"), -Decibels(smallestGain), kPrinted) << output;
+}
+
+TEST_F(RenderSummary, TheLengthIsTheInputsWhateverTheBlockSize)
+{
+    constexpr int kRate = 44100;
+    // A short last block, a short last block after several chunks, and a file shorter than one block.
+    const struct {
+        int frames, blockSize;
+    } cases[] = {{1000, 300}, {20000, 300}, {1000, 4096}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.frames) + " frames in blocks of " + std::to_string(c.blockSize);
+        std::vector<double> in;
+        for (int i = 0; i < c.frames; ++i) {
+            in.push_back(0.5 * std::sin(0.05 * i));
+            in.push_back(0.25 * std::sin(0.07 * i));
+        }
+        const std::string input = WriteSamples("in.wav", in, 2, kRate);
+        std::string error;
+        ASSERT_EQ(Run({input, Path("out.wav"), "--block", std::to_string(c.blockSize)}, error), 0) << what << error;
+        EXPECT_NEAR(Figure("Rendered "), static_cast<double>(c.frames) / kRate, kPrinted) << what << "\n" << output;
+        EXPECT_EQ(ReadSamples(Path("out.wav")).size(), in.size()) << what;
     }
 }
 

@@ -72,6 +72,7 @@ TEST(PageMessageDecoding, EachKindAndEachMalformedForm) {
         {R"({"msg":"SAMFUI","msgTag":666,"ctrlTag":-2147483649.0,"data":""})", "ignored"},
         // MIDI.
         {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":127})", "midi 144 60 127"},
+        {R"({"msg":"SMMFUI","statusByte":255,"dataByte1":0,"dataByte2":255})", "midi 255 0 255"},
         {R"({"msg":"SMMFUI","statusByte":256,"dataByte1":60,"dataByte2":127})", "ignored"},
         {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":-1,"dataByte2":127})", "ignored"},
         {R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60})", "ignored"},

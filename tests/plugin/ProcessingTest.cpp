@@ -133,6 +133,26 @@ TEST(BlockProcessing, MonoLeavesTheSecondPeaksAtZero)
     EXPECT_EQ(plugin.GetOutputPeak(1), 0.0);
 }
 
+// A stereo track turned mono: the right meters read nothing rather than hold their last stereo peaks.
+TEST(BlockProcessing, SecondPeaksFallToZeroWhenTheTrackTurnsMono)
+{
+    auto session = StartedSession(48000.0, 64);
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
+    AudioBuffers stereo(2, 64, 0.5);
+    session->ProcessBlock(stereo.Inputs(), stereo.Outputs(), 64);
+    ASSERT_NE(plugin.GetInputPeak(1), 0.0);
+    ASSERT_NE(plugin.GetOutputPeak(1), 0.0);
+
+    ASSERT_TRUE(session->ConnectChannels(1, 1));
+    AudioBuffers mono(1, 64, -0.3);
+    for (int block = 0; block < 2; ++block) {
+        session->ProcessBlock(mono.Inputs(), mono.Outputs(), 64);
+        EXPECT_EQ(plugin.GetInputPeak(0), -0.3) << "block " << block;
+        EXPECT_EQ(plugin.GetInputPeak(1), 0.0) << "block " << block;
+        EXPECT_EQ(plugin.GetOutputPeak(1), 0.0) << "block " << block;
+    }
+}
+
 TEST(BlockProcessing, ABlockLongerThanTheResetSizeEqualsItsPiecesOneByOne)
 {
     auto whole = StartedSession(48000.0, 256);
@@ -326,6 +346,54 @@ TEST(BlockProcessing, ConvergedModelsHandTheirSettingsToTheCompressorOnEveryBloc
     EXPECT_EQ(compressor.getDetectorMode(), 1);
     EXPECT_TRUE(compressor.getFeedbackDetection());
     EXPECT_TRUE(VardekTolvanicProbe::ConvergenceReported(plugin));
+}
+
+// Converged models no longer listen. Every block hands their settings to the compressor again, which moves them a
+// little on its own; new loud material must leave them, and the compressor, exactly where the same hand-over over
+// silence does.
+TEST(BlockProcessing, ConvergedModelsLearnNothingFromNewMaterial)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+    CapturedOutput quiet;
+    const auto convergedSession = [] {
+        auto session = StartedSession(kRate, kBlock);
+        session->SetParameterReal(kParamCompressionType, 1.0);  // Tight: the compressor takes all four settings
+        // Real statistics, and well short of the ten seconds after which each model stops analysing anyway.
+        RunProgramme(*session, 2.5, kBlock, kRate);
+        ForceAllConverged(VardekTolvanicProbe::Of(*session));
+        return session;
+    };
+    auto heard = convergedSession();
+    auto unheard = convergedSession();
+    AudioBuffers material(2, kBlock), silence(2, kBlock);
+    for (int b = 0; b < 100; ++b) {
+        for (int i = 0; i < kBlock; ++i) {
+            const double tone = 0.95 * std::sin(0.01 * (b * kBlock + i));  // steady and far louder than the programme
+            material.in[0][static_cast<size_t>(i)] = tone;
+            material.in[1][static_cast<size_t>(i)] = -tone;
+        }
+        heard->ProcessBlock(material.Inputs(), material.Outputs(), kBlock);
+        unheard->ProcessBlock(silence.Inputs(), silence.Outputs(), kBlock);
+    }
+    VardekTolvanic& a = VardekTolvanicProbe::Of(*heard);
+    VardekTolvanic& b = VardekTolvanicProbe::Of(*unheard);
+    for (int character = 0; character < kNumCharacters; ++character) {
+        const AutoSetCompressor& model = VardekTolvanicProbe::Model(a, character);
+        const AutoSetCompressor& twin = VardekTolvanicProbe::Model(b, character);
+        EXPECT_EQ(model.getConvergenceProgress(), 1.0) << character;
+        EXPECT_EQ(model.getRecommendedAttack(), twin.getRecommendedAttack()) << character;
+        EXPECT_EQ(model.getRecommendedRelease(), twin.getRecommendedRelease()) << character;
+        EXPECT_EQ(model.getRecommendedThreshold(), twin.getRecommendedThreshold()) << character;
+        EXPECT_EQ(model.getRecommendedRatio(), twin.getRecommendedRatio()) << character;
+    }
+    const auto stateText = [](HostSession& session) {
+        const std::vector<uint8_t> state = session.SaveState();
+        return std::string(state.begin(), state.end());
+    };
+    EXPECT_EQ(stateText(*heard), stateText(*unheard)) << "statistics and analysis untouched too";
+    EXPECT_EQ(CompressorSettings(VardekTolvanicProbe::SettledCompressor(a)),
+              CompressorSettings(VardekTolvanicProbe::SettledCompressor(b)));
 }
 
 TEST(AudioReset, SameFormatWithAnotherInputCountChangesNothing)

@@ -1,8 +1,12 @@
 // Parts of the page that this layout does not use but offers: the other control classes, the ResizeObserver
-// substitute, and the touch-first Apple layout without a resize handle.
+// substitute, and the touch-first Apple layout: no resize handle, and the viewport put back after the on-screen
+// keyboard.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launchBrowser, openPage } from "./harness.mjs";
+
+const iPadAgent =
+  "Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148";
 
 let browser;
 before(async () => (browser = await launchBrowser()));
@@ -90,12 +94,61 @@ test("without a native ResizeObserver the polling substitute reports size change
 
 test("touch-first Apple devices get no resize handle", async () => {
   for (const [userAgent, handles] of [
-    ["Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148", 0],
+    [iPadAgent, 0],
     [undefined, 1],
   ]) {
     const s = await openPage(browser, { userAgent });
     await s.openEditor();
     assert.equal(await s.page.locator("#resize-handle").count(), handles, String(userAgent));
+    await s.close();
+  }
+});
+
+test("on a touch-first Apple device, and only there, the page is put back after the on-screen keyboard", async () => {
+  for (const [userAgent, repaired] of [[iPadAgent, true], [undefined, false]]) {
+    const s = await openPage(browser, { userAgent });
+    await s.openEditor();
+    // Resizes the window and waits until the page has heard of it, from the window and from the visual viewport.
+    const resizeTo = async (height) => {
+      const heard = s.page.evaluate(() =>
+        Promise.all([window, window.visualViewport].map((target) => new Promise((done) => target.addEventListener("resize", done, { once: true })))),
+      );
+      await s.page.setViewportSize({ width: 800, height });
+      await heard;
+    };
+    // What the keyboard leaves behind: a focused number box and a shifted page.
+    const disturb = () =>
+      s.page.evaluate(() => {
+        document.getElementById("input-gain-val").focus();
+        document.body.style.transform = "translateY(-120px)";
+        document.documentElement.style.transform = "scale(0.9)";
+      });
+    const state = () =>
+      s.page.evaluate(() => ({
+        focused: document.activeElement.id,
+        body: document.body.style.transform,
+        root: document.documentElement.style.transform,
+        height: document.body.style.height,
+      }));
+    const disturbed = { focused: "input-gain-val", body: "translateY(-120px)", root: "scale(0.9)", height: "" };
+    const putBack = (focused) => (repaired ? { focused, body: "", root: "", height: "100vh" } : disturbed);
+
+    // The keyboard comes up, taking more than 150 of the 470 pixels, and goes again: put back, the focus let go.
+    await disturb();
+    await resizeTo(300);
+    await resizeTo(470);
+    await s.tick(99);
+    assert.deepEqual(await state(), disturbed, `${userAgent}: not before 100 ms`);
+    await s.tick(1);
+    assert.deepEqual(await state(), putBack(""), String(userAgent));
+    await s.tick(10);
+    assert.equal((await state()).height, "", `${userAgent}: the height is let go 10 ms later`);
+
+    // Squeezed below 0.8 of its height with no keyboard up: put back, the focus kept.
+    await disturb();
+    await resizeTo(360);
+    await s.tick(100);
+    assert.deepEqual(await state(), putBack("input-gain-val"), String(userAgent));
     await s.close();
   }
 });
