@@ -20,17 +20,32 @@ after(() => {
 async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
   const host = await EditorHost.start(flavour, settings.root);
   runningHosts.add(host);
-  const editor = await openEditor(browser, host, options);
+  return endable(await openEditor(browser, host, options), settings);
+}
+
+async function closePage(editor) {
+  assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
+  assert.deepEqual(editor.externalRequests, []);
+  await editor.close();
+}
+
+function endable(editor, settings) {
   editor.settings = settings;
   editor.end = async ({ keepSettings = false } = {}) => {
-    assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
-    assert.deepEqual(editor.externalRequests, []);
-    await editor.close();
-    assert.equal(await host.close(), 0);
-    runningHosts.delete(host);
+    await closePage(editor);
+    assert.equal(await editor.host.close(), 0);
+    runningHosts.delete(editor.host);
     if (!keepSettings) settings.remove();
   };
   return editor;
+}
+
+// The host closes the editor and opens it again on a new page, as the user sees it.
+async function reopen(editor, options) {
+  await closePage(editor);
+  const next = endable(await openEditor(browser, editor.host, options), editor.settings);
+  await next.start();
+  return next;
 }
 
 const controlValue = (editor, id) => editor.page.evaluate((id) => GetControlById(id).getValue(), id);
@@ -191,6 +206,78 @@ test("Windows: presets saved through the dialog under names in several scripts a
   await editor.end();
 });
 
+const parameterMessages = (editor) => editor.posted.filter((m) => m.msg === "SPVFUI" || m.msg === "SAMFUI");
+
+test("Windows: visiting a number box, in and out, by Tab or with Enter, sends nothing and keeps the finer value", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  await learnUntilConverged(editor); // the learning overlay covers the knobs until then
+  // one wheel notch: 52.475 %, which the box shows as 52
+  await editor.page.hover("#knob-comp-amount");
+  await editor.page.mouse.wheel(0, -100);
+  // typed finer than the box shows
+  await editor.page.click("#input-gain-val");
+  await editor.page.keyboard.type("3.14159");
+  await editor.page.keyboard.press("Enter");
+  await editor.pump();
+  await editor.idle();
+  assert.equal(await editor.page.inputValue("#knob-comp-amount-val"), "52");
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "3.1");
+  const sent = parameterMessages(editor).length;
+  const host = { values: { ...editor.hostValues }, notices: editor.hostNotices };
+  const pageValues = await editor.page.evaluate(() => controls.map((c) => c.getValue()));
+
+  for (const box of ["#knob-comp-amount-val", "#input-gain-val", "#knob-sat-amount-val"]) {
+    await editor.page.click(box);
+    await editor.page.mouse.click(400, 4); // the page's margin, beside every control
+    await editor.page.click(box);
+    await editor.page.keyboard.press("Enter");
+    await editor.page.focus(box);
+    await editor.page.keyboard.press("Tab");
+    await editor.page.keyboard.press("Shift+Tab");
+    await editor.page.keyboard.press("Tab");
+  }
+  await editor.pump();
+  await editor.idle(2);
+  assert.deepEqual(parameterMessages(editor).slice(sent), []);
+  assert.deepEqual({ values: editor.hostValues, notices: editor.hostNotices }, host, "no automation, no change for the host");
+  assert.deepEqual(await editor.page.evaluate(() => controls.map((c) => c.getValue())), pageValues);
+  await editor.end();
+});
+
+test("Windows: a decimal comma typed or pasted into a number box is the decimal point; text still no number changes nothing", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const inputGainDb = () => editor.hostValues["0"] * 45 - 30;
+  const enter = async (keys) => {
+    await editor.page.click("#input-gain-val");
+    await keys();
+    await editor.page.keyboard.press("Enter");
+    await editor.pump();
+  };
+  await enter(() => editor.page.keyboard.type("1,5"));
+  assert.ok(Math.abs(inputGainDb() - 1.5) < 1e-9, `typed: ${inputGainDb()} dB`);
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "1.5");
+
+  // copied from a text field, pasted over the box's text
+  await editor.page.evaluate(() => document.body.append(Object.assign(document.createElement("input"), { id: "clip" })));
+  await editor.page.fill("#clip", "-7,5");
+  await editor.page.focus("#clip");
+  await editor.page.keyboard.press("Control+A");
+  await editor.page.keyboard.press("Control+C");
+  await enter(() => editor.page.keyboard.press("Control+V"));
+  assert.ok(Math.abs(inputGainDb() + 7.5) < 1e-9, `pasted: ${inputGainDb()} dB`);
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "-7.5");
+
+  const sent = parameterMessages(editor).length;
+  for (const typed of ["1,5e", "1,5-", ","]) {
+    await enter(() => editor.page.keyboard.type(typed));
+    assert.equal(await editor.page.inputValue("#input-gain-val"), "-7.5", typed);
+  }
+  assert.deepEqual(parameterMessages(editor).slice(sent), []);
+  await editor.end();
+});
+
 // The key-downs of one space bar press: the page's key message to the thread's own queue, "kp32" to the window.
 const spaceBarPosts = [
   { event: "keyPost", window: "thread", message: 0x100, wParam: 0x20, lParam: 0 },
@@ -328,6 +415,41 @@ test("Windows: the resize handle resizes the editor, the web view in screen pixe
   await editor.end();
 });
 
+// Drags the resize handle to the pointer position x: the size the page asked for, which the editor then has.
+async function dragResizeHandleTo(editor, x) {
+  const posted = editor.posted.length;
+  const handle = await editor.page.locator("#resize-handle").boundingBox();
+  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
+  await editor.page.mouse.down();
+  await editor.page.mouse.move(x, 10);
+  await editor.pump();
+  await editor.page.mouse.up();
+  const requests = editor.posted.slice(posted).filter((m) => m.msgTag === -99);
+  assert.equal(requests.length, 1, "one move, one request");
+  const { x: width, y: height } = JSON.parse(Buffer.from(requests[0].data, "base64").toString());
+  assert.deepEqual(editor.page.viewportSize(), { width: Math.trunc(width), height: Math.trunc(height) });
+  return [width, height];
+}
+
+for (const flavour of ["windows", "macos"]) {
+  test(`${flavour}: the resize limits stay half and twice 800 x 470 however large the editor reopens`, async () => {
+    let editor = await session(flavour);
+    await editor.start();
+    // the plug-in reopens its editor at the last size
+    for (let opening = 1; opening <= 3; opening++) {
+      assert.deepEqual(await dragResizeHandleTo(editor, 5000), [1600, 940], `opening ${opening}`);
+      editor = await reopen(editor, { width: 1600, height: 940 });
+    }
+    assert.deepEqual(await dragResizeHandleTo(editor, 0), [400, 235]);
+    // opened at a size outside the limits, it is dragged back within them
+    editor = await reopen(editor, { width: 2400, height: 1410 });
+    assert.deepEqual(await dragResizeHandleTo(editor, 2000), [1600, 940]);
+    editor = await reopen(editor, { width: 300, height: 176 });
+    assert.deepEqual(await dragResizeHandleTo(editor, 290), [400, 235]);
+    await editor.end();
+  });
+}
+
 test("macOS: scripts sent before the page announces itself wait, then follow the parameter list in order; one announcement", async () => {
   const editor = await session("macos");
   await editor.navigationComplete();
@@ -371,6 +493,7 @@ for (const flavour of ["windows", "macos"]) {
     assert.deepEqual(restored.find((e) => e.event === "restored"), { event: "restored", accepted: true });
     await second.idle();
     assert.deepEqual(await readiness(second), ["100%", "100%", "100%"]);
+    assert.equal(await second.overlayShown(), false, "the restore's readiness alone hides the overlay");
     assert.equal(await second.page.inputValue("#knob-sat-amount-val"), "30");
     await second.audio({ signal: "drums", seconds: 0.5, amplitude: 0.9 });
     await second.idle(2);
