@@ -2,7 +2,7 @@
 // decodes from the plug-in runs in chromium with that deliverable's injected scripts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, opendirSync, readdirSync, readFileSync, renameSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser } from "./harness.mjs";
 import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
@@ -58,6 +58,8 @@ async function showModal(editor, id) {
   await editor.page.evaluate((id) => bootstrap.Modal.getOrCreateInstance(document.getElementById(id)).show(), id);
   await editor.run(600);
   await editor.page.waitForSelector(`#${id}.show`);
+  // the dialog's blur fade runs on the real clock, and a click would wait for it to end
+  await editor.page.evaluate((id) => document.getElementById(id).getAnimations({ subtree: true }).forEach((a) => a.finish()), id);
 }
 
 // Drums until every model has learned: they converge within about ten and a half seconds of audio.
@@ -203,6 +205,58 @@ test("Windows: presets saved through the dialog under names in several scripts a
     assert.equal(await editor.page.inputValue("#knob-sat-amount-val"), String(10 + i), name);
     await editor.page.waitForSelector("#loadPresetModal", { state: "hidden" });
   }
+  await editor.end();
+});
+
+// The folder's entries in the order the listing returns them (readdirSync sorts).
+function folderOrder(folder) {
+  const listing = opendirSync(folder);
+  const names = [];
+  for (let entry = listing.readSync(); entry; entry = listing.readSync()) names.push(entry.name);
+  listing.closeSync();
+  return names;
+}
+
+test("Windows: preset names lose what shows nothing at their ends; names of nothing are neither saved nor listed", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const userPresets = () => editor.page.evaluate(() => [...document.querySelectorAll("#presets .user-preset")].map((o) => o.value));
+  const saveAs = async (name, distortion) => {
+    await editor.page.fill("#knob-sat-amount-val", String(distortion));
+    await editor.page.press("#knob-sat-amount-val", "Enter");
+    await showModal(editor, "savePresetModal");
+    await editor.page.fill("#presetName", name);
+    await editor.page.press("#savePresetModalOk", "Enter");
+    await editor.run(600);
+  };
+  const load = async (name) => {
+    await showModal(editor, "loadPresetModal");
+    await editor.page.selectOption("#presets", name);
+    await editor.run(600);
+    await editor.idle();
+    return editor.page.inputValue("#knob-sat-amount-val");
+  };
+  // presets kept from before under names as the folder has them: one with blanks around it, two that show nothing
+  await saveAs("Old", 20);
+  const folder = editor.settings.folder;
+  renameSync(join(folder, "Old.fxp"), join(folder, " Old .fxp"));
+  for (const invisible of ["", "\u200b"]) copyFileSync(join(folder, " Old .fxp"), join(folder, `${invisible}.fxp`));
+
+  const family = "\u{1f468}\u200d\u{1f469}\u200d\u{1f467}";
+  const saved = [
+    [" Bus", 31], ["Bus", 32], ["Bus ", 33],
+    ["\u200b", 40], ["\u2060", 41], ["\ufeff", 42], ["\u200e", 43], [" \u200b\u00a0\u2060 ", 44],
+    [`\u200b${family} Kit\u2060 `, 50],
+  ];
+  for (const [name, distortion] of saved) await saveAs(name, distortion);
+  const presetFiles = () => folderOrder(folder).filter((f) => f.endsWith(".fxp"));
+  assert.deepEqual(presetFiles().sort(), [".fxp", " Old .fxp", "Bus.fxp", `${family} Kit.fxp`, "\u200b.fxp"].sort());
+  const shown = presetFiles().filter((f) => f !== ".fxp" && f !== "\u200b.fxp").map((f) => f.slice(0, -4));
+  assert.deepEqual(await userPresets(), shown, "the names that show something, as the files have them, in the folder's order");
+
+  assert.equal(await load(" Old "), "20");
+  assert.equal(await load("Bus"), "33");
+  assert.equal(await load(`${family} Kit`), "50");
   await editor.end();
 });
 
