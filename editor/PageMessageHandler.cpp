@@ -88,7 +88,7 @@ bool VardekTolvanic::OnMessageFromPage(int msgTag, int /*ctrlTag*/, int dataSize
             break;
 
         case kMsgTagSaveUserPreset: {
-            if (const auto path = UserPresetPath(settingsFolder, text)) {
+            if (const auto path = UserPresetPathForSaving(settingsFolder, text)) {
                 std::lock_guard<std::mutex> lock(fileWriteMutex);
                 SaveProgramAsFXP(*this, *path);
             }

@@ -1,5 +1,6 @@
 #include "editor/UserPresetList.h"
 
+#include "editor/VisibleName.h"
 #include "platform/framework/SettingsFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -16,9 +17,9 @@ std::vector<std::string> ScanUserPresetFolder(const std::string& folder) {
     constexpr std::string_view kEnding = ".fxp";
     while (const dirent* entry = readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (name.size() >= kEnding.size() && name.substr(name.size() - kEnding.size()) == kEnding) {
-            names.emplace_back(name.substr(0, name.size() - kEnding.size()));
-        }
+        if (name.size() < kEnding.size() || name.substr(name.size() - kEnding.size()) != kEnding) continue;
+        const std::string_view preset = name.substr(0, name.size() - kEnding.size());
+        if (!ShowsNothing(preset)) names.emplace_back(preset);
     }
     closedir(listing);
     return names;

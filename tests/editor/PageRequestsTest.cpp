@@ -128,13 +128,14 @@ TEST_F(PageRequests, SavedFileOfAFreshInstanceHasTheGoldenBytes)
     EXPECT_EQ(ReadWholeFile(PresetFile("Golden")), expected);
 }
 
-// Names that would leave the folder, and empty or blank ones, which would make a hidden ".fxp" or a row of nothing.
+// Names that would leave the folder, and empty ones or those that show nothing, which would make a hidden ".fxp"
+// or a row of nothing.
 TEST_F(PageRequests, RefusedNamesWriteAndReadNothing)
 {
     std::filesystem::create_directories(settings.root() + "/x");
     WriteWholeFile(settings.root() + "/x.fxp", "outside");
-    for (const std::string name :
-         {"../x", "a\\b", "..", ".", "a/b", "\n", "", " ", "   ", "\xc2\xa0", " \xe3\x80\x80 "}) {
+    for (const std::string name : {"../x", "a\\b", "..", ".", " .. ", "a/b", "\n", "", " ", "   ", "\xc2\xa0",
+                                   " \xe3\x80\x80 ", "\xe2\x80\x8b", "\xe2\x81\xa0", "\xef\xbb\xbf", "\xe2\x80\x8e"}) {
         SendPageMessage(kMsgTagSaveUserPreset, name);
         EXPECT_THAT(webView.TakeScripts(), ElementsAre(R"(SAMFD(200, 5, "W10="))")) << "the unchanged list";
         SendPageMessage(kMsgTagLoadUserPreset, name);

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -73,7 +75,11 @@ TEST(PresetPath, NamesThatAreNotPlainFileNamesNameNoPreset) {
     for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", "/etc/passwd", ".", "..", "..\\..\\x", std::string("a\0b", 3),
                                    "", " ", "    ", "\xc2\xa0", "\xe2\x80\x80\xe2\x80\x8a", "\xe3\x80\x80 \xe2\x80\xaf",
                                    std::string("tab\there"), std::string("line\n"), std::string("del\x7f"),
-                                   std::string("c1\xc2\x80"), std::string("c1\xc2\x85"), std::string("c1\xc2\x9f")}) {
+                                   std::string("c1\xc2\x80"), std::string("c1\xc2\x85"), std::string("c1\xc2\x9f"),
+                                   // invisible format characters only: U+200B, U+2060, a byte-order mark, U+200E,
+                                   // a soft hyphen, and an emoji tag sequence without its emoji
+                                   "\xe2\x80\x8b", "\xe2\x81\xa0", "\xef\xbb\xbf", "\xe2\x80\x8e", "\xc2\xad",
+                                   "\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", " \xe2\x80\x8b\xc2\xa0\xe2\x81\xa0 "}) {
         EXPECT_FALSE(UserPresetPath("/s/V", name)) << name;
     }
 }
@@ -100,6 +106,39 @@ TEST(PresetPath, TextThatIsNotValidUtf8NamesNoPreset) {
     for (const auto& c : cases) EXPECT_FALSE(UserPresetPath("/s/V", c.name)) << c.what;
 }
 
+// " Bus", "Bus" and "Bus " would be three presets that look alike.
+TEST(PresetPath, SavingDropsWhatShowsNothingAtTheEndsOfTheName) {
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+    // the black flag, the tags g b e n g and the cancel tag: the flag of England
+    const std::string england = "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xa5\xf3\xa0\x81\xae"
+                                "\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf";
+    const struct { std::string name; std::optional<std::string> preset; } cases[] = {
+        {" Bus", "Bus"},
+        {"Bus ", "Bus"},
+        {"\t Bus\xc2\xa0\xe3\x80\x80\n", "Bus"},
+        {"\xe2\x80\x8b" "Bus\xef\xbb\xbf", "Bus"},                     // U+200B, a byte-order mark
+        {"\xe2\x80\x8e\xe2\x81\xa0" "Bus\xe2\x80\x8f\xc2\xad", "Bus"},  // U+200E, U+2060; U+200F, a soft hyphen
+        {"Bus\xe2\x80\x8d", "Bus"},                                      // a joiner with nothing to join
+        {"Bus\xf3\xa0\x81\xa7", "Bus"},                                  // a tag that closes no sequence
+        {" Drum \xe2\x80\x8b Bus ", "Drum \xe2\x80\x8b Bus"},
+        {"\xe2\x80\x8b " + family + " Kit \xe2\x81\xa0", family + " Kit"},
+        {"Kit " + england + " ", "Kit " + england},
+        {"\xd8\x80\xd9\xa1", "\xd8\x80\xd9\xa1"},  // an Arabic number sign is drawn over the digit after it
+        {"\xe2\x80\x8b", std::nullopt},
+        {" \xe2\x80\x8b\xc2\xa0\xe2\x81\xa0 ", std::nullopt},
+        {"\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", std::nullopt},
+        {" .. ", std::nullopt},
+        {"\xe2\x80\x8b../x", std::nullopt},
+        {"\xe2\x80\x8b" "Caf\xe9", std::nullopt},  // not UTF-8, whatever is around it
+        {" a\x01" "b ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto expected = c.preset ? std::optional<std::string>("/s/V/" + *c.preset + ".fxp") : std::nullopt;
+        EXPECT_EQ(UserPresetPathForSaving("/s/V", c.name), expected) << c.name;
+    }
+    EXPECT_EQ(UserPresetPath("/s/V", " Bus "), "/s/V/ Bus .fxp") << "a load takes the name as the list shows it";
+}
+
 TEST(PresetPath, WindowsReservedCharactersAndDeviceNamesOnlyInTheWindowsFlavour) {
     for (const std::string& name : std::vector<std::string>{"a:b", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "CON", "con", "Nul", "AUX.x",
                                    "PRN ", "com1", "LPT9", "COM\xc2\xb9", "lpt\xc2\xb3.txt", "conin$", "CONOUT$"}) {
@@ -109,11 +148,28 @@ TEST(PresetPath, WindowsReservedCharactersAndDeviceNamesOnlyInTheWindowsFlavour)
 
 TEST(UserPresetList, ListsFilesEndingInLowerCaseFxp) {
     ScratchFolder folder;
-    for (const char* file : {"Drums.fxp", "Vocals.FXP", "notes.txt", "a.fxp.bak", "fxp", ".fxp", ".tmp-1-2"}) {
+    for (const char* file : {"Drums.fxp", "Vocals.FXP", "notes.txt", "a.fxp.bak", "fxp", ".tmp-1-2"}) {
         WriteWholeFile(folder / file, "x");
     }
     std::filesystem::create_directory(folder / "Old.fxp");
-    EXPECT_THAT(ScanUserPresetFolder(folder.path()), UnorderedElementsAre("Drums", "Old", ""));
+    EXPECT_THAT(ScanUserPresetFolder(folder.path()), UnorderedElementsAre("Drums", "Old"));
+}
+
+// Older files may have any name: those that show nothing would be empty rows; every other name is listed exactly
+// as the file has it, since loading it takes that name, in the folder's order.
+TEST(UserPresetList, LeavesOutNamesThatShowNothingAndKeepsTheOthersAsTheyAre) {
+    ScratchFolder folder;
+    const std::vector<std::string> invisible = {"", " ", "\t", "\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa0", "\xe2\x80\x8e "};
+    const std::vector<std::string> shown = {" Bus", "Bus", "Bus ", "\xe2\x80\x8b" "Drums", "Caf\xe9"};
+    for (const auto& names : {invisible, shown}) {
+        for (const std::string& name : names) WriteWholeFile(folder / (name + ".fxp"), "x");
+    }
+    std::vector<std::string> inFolderOrder;
+    for (const std::string& file : FolderEntries(folder.path())) {
+        const std::string name = file.substr(0, file.size() - 4);
+        if (std::find(shown.begin(), shown.end(), name) != shown.end()) inFolderOrder.push_back(name);
+    }
+    EXPECT_EQ(ScanUserPresetFolder(folder.path()), inFolderOrder);
 }
 
 TEST(UserPresetList, AMissingFolderIsCreatedAndListsNothing) {

@@ -2,7 +2,7 @@
 // decodes from the plug-in runs in chromium with that deliverable's injected scripts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, opendirSync, readdirSync, readFileSync, renameSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser } from "./harness.mjs";
 import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
@@ -20,17 +20,32 @@ after(() => {
 async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
   const host = await EditorHost.start(flavour, settings.root);
   runningHosts.add(host);
-  const editor = await openEditor(browser, host, options);
+  return endable(await openEditor(browser, host, options), settings);
+}
+
+async function closePage(editor) {
+  assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
+  assert.deepEqual(editor.externalRequests, []);
+  await editor.close();
+}
+
+function endable(editor, settings) {
   editor.settings = settings;
   editor.end = async ({ keepSettings = false } = {}) => {
-    assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
-    assert.deepEqual(editor.externalRequests, []);
-    await editor.close();
-    assert.equal(await host.close(), 0);
-    runningHosts.delete(host);
+    await closePage(editor);
+    assert.equal(await editor.host.close(), 0);
+    runningHosts.delete(editor.host);
     if (!keepSettings) settings.remove();
   };
   return editor;
+}
+
+// The host closes the editor and opens it again on a new page, as the user sees it.
+async function reopen(editor, options) {
+  await closePage(editor);
+  const next = endable(await openEditor(browser, editor.host, options), editor.settings);
+  await next.start();
+  return next;
 }
 
 const controlValue = (editor, id) => editor.page.evaluate((id) => GetControlById(id).getValue(), id);
@@ -43,6 +58,8 @@ async function showModal(editor, id) {
   await editor.page.evaluate((id) => bootstrap.Modal.getOrCreateInstance(document.getElementById(id)).show(), id);
   await editor.run(600);
   await editor.page.waitForSelector(`#${id}.show`);
+  // the dialog's blur fade runs on the real clock, and a click would wait for it to end
+  await editor.page.evaluate((id) => document.getElementById(id).getAnimations({ subtree: true }).forEach((a) => a.finish()), id);
 }
 
 // Drums until every model has learned: they converge within about ten and a half seconds of audio.
@@ -191,6 +208,130 @@ test("Windows: presets saved through the dialog under names in several scripts a
   await editor.end();
 });
 
+// The folder's entries in the order the listing returns them (readdirSync sorts).
+function folderOrder(folder) {
+  const listing = opendirSync(folder);
+  const names = [];
+  for (let entry = listing.readSync(); entry; entry = listing.readSync()) names.push(entry.name);
+  listing.closeSync();
+  return names;
+}
+
+test("Windows: preset names lose what shows nothing at their ends; names of nothing are neither saved nor listed", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const userPresets = () => editor.page.evaluate(() => [...document.querySelectorAll("#presets .user-preset")].map((o) => o.value));
+  const saveAs = async (name, distortion) => {
+    await editor.page.fill("#knob-sat-amount-val", String(distortion));
+    await editor.page.press("#knob-sat-amount-val", "Enter");
+    await showModal(editor, "savePresetModal");
+    await editor.page.fill("#presetName", name);
+    await editor.page.press("#savePresetModalOk", "Enter");
+    await editor.run(600);
+  };
+  const load = async (name) => {
+    await showModal(editor, "loadPresetModal");
+    await editor.page.selectOption("#presets", name);
+    await editor.run(600);
+    await editor.idle();
+    return editor.page.inputValue("#knob-sat-amount-val");
+  };
+  // presets kept from before under names as the folder has them: one with blanks around it, two that show nothing
+  await saveAs("Old", 20);
+  const folder = editor.settings.folder;
+  renameSync(join(folder, "Old.fxp"), join(folder, " Old .fxp"));
+  for (const invisible of ["", "\u200b"]) copyFileSync(join(folder, " Old .fxp"), join(folder, `${invisible}.fxp`));
+
+  const family = "\u{1f468}\u200d\u{1f469}\u200d\u{1f467}";
+  const saved = [
+    [" Bus", 31], ["Bus", 32], ["Bus ", 33],
+    ["\u200b", 40], ["\u2060", 41], ["\ufeff", 42], ["\u200e", 43], [" \u200b\u00a0\u2060 ", 44],
+    [`\u200b${family} Kit\u2060 `, 50],
+  ];
+  for (const [name, distortion] of saved) await saveAs(name, distortion);
+  const presetFiles = () => folderOrder(folder).filter((f) => f.endsWith(".fxp"));
+  assert.deepEqual(presetFiles().sort(), [".fxp", " Old .fxp", "Bus.fxp", `${family} Kit.fxp`, "\u200b.fxp"].sort());
+  const shown = presetFiles().filter((f) => f !== ".fxp" && f !== "\u200b.fxp").map((f) => f.slice(0, -4));
+  assert.deepEqual(await userPresets(), shown, "the names that show something, as the files have them, in the folder's order");
+
+  assert.equal(await load(" Old "), "20");
+  assert.equal(await load("Bus"), "33");
+  assert.equal(await load(`${family} Kit`), "50");
+  await editor.end();
+});
+
+const parameterMessages = (editor) => editor.posted.filter((m) => m.msg === "SPVFUI" || m.msg === "SAMFUI");
+
+test("Windows: visiting a number box, in and out, by Tab or with Enter, sends nothing and keeps the finer value", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  await learnUntilConverged(editor); // the learning overlay covers the knobs until then
+  // one wheel notch: 52.475 %, which the box shows as 52
+  await editor.page.hover("#knob-comp-amount");
+  await editor.page.mouse.wheel(0, -100);
+  // typed finer than the box shows
+  await editor.page.click("#input-gain-val");
+  await editor.page.keyboard.type("3.14159");
+  await editor.page.keyboard.press("Enter");
+  await editor.pump();
+  await editor.idle();
+  assert.equal(await editor.page.inputValue("#knob-comp-amount-val"), "52");
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "3.1");
+  const sent = parameterMessages(editor).length;
+  const host = { values: { ...editor.hostValues }, notices: editor.hostNotices };
+  const pageValues = await editor.page.evaluate(() => controls.map((c) => c.getValue()));
+
+  for (const box of ["#knob-comp-amount-val", "#input-gain-val", "#knob-sat-amount-val"]) {
+    await editor.page.click(box);
+    await editor.page.mouse.click(400, 4); // the page's margin, beside every control
+    await editor.page.click(box);
+    await editor.page.keyboard.press("Enter");
+    await editor.page.focus(box);
+    await editor.page.keyboard.press("Tab");
+    await editor.page.keyboard.press("Shift+Tab");
+    await editor.page.keyboard.press("Tab");
+  }
+  await editor.pump();
+  await editor.idle(2);
+  assert.deepEqual(parameterMessages(editor).slice(sent), []);
+  assert.deepEqual({ values: editor.hostValues, notices: editor.hostNotices }, host, "no automation, no change for the host");
+  assert.deepEqual(await editor.page.evaluate(() => controls.map((c) => c.getValue())), pageValues);
+  await editor.end();
+});
+
+test("Windows: a decimal comma typed or pasted into a number box is the decimal point; text still no number changes nothing", async () => {
+  const editor = await session("windows");
+  await editor.start();
+  const inputGainDb = () => editor.hostValues["0"] * 45 - 30;
+  const enter = async (keys) => {
+    await editor.page.click("#input-gain-val");
+    await keys();
+    await editor.page.keyboard.press("Enter");
+    await editor.pump();
+  };
+  await enter(() => editor.page.keyboard.type("1,5"));
+  assert.ok(Math.abs(inputGainDb() - 1.5) < 1e-9, `typed: ${inputGainDb()} dB`);
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "1.5");
+
+  // copied from a text field, pasted over the box's text
+  await editor.page.evaluate(() => document.body.append(Object.assign(document.createElement("input"), { id: "clip" })));
+  await editor.page.fill("#clip", "-7,5");
+  await editor.page.focus("#clip");
+  await editor.page.keyboard.press("Control+A");
+  await editor.page.keyboard.press("Control+C");
+  await enter(() => editor.page.keyboard.press("Control+V"));
+  assert.ok(Math.abs(inputGainDb() + 7.5) < 1e-9, `pasted: ${inputGainDb()} dB`);
+  assert.equal(await editor.page.inputValue("#input-gain-val"), "-7.5");
+
+  const sent = parameterMessages(editor).length;
+  for (const typed of ["1,5e", "1,5-", ","]) {
+    await enter(() => editor.page.keyboard.type(typed));
+    assert.equal(await editor.page.inputValue("#input-gain-val"), "-7.5", typed);
+  }
+  assert.deepEqual(parameterMessages(editor).slice(sent), []);
+  await editor.end();
+});
+
 // The key-downs of one space bar press: the page's key message to the thread's own queue, "kp32" to the window.
 const spaceBarPosts = [
   { event: "keyPost", window: "thread", message: 0x100, wParam: 0x20, lParam: 0 },
@@ -328,6 +469,41 @@ test("Windows: the resize handle resizes the editor, the web view in screen pixe
   await editor.end();
 });
 
+// Drags the resize handle to the pointer position x: the size the page asked for, which the editor then has.
+async function dragResizeHandleTo(editor, x) {
+  const posted = editor.posted.length;
+  const handle = await editor.page.locator("#resize-handle").boundingBox();
+  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
+  await editor.page.mouse.down();
+  await editor.page.mouse.move(x, 10);
+  await editor.pump();
+  await editor.page.mouse.up();
+  const requests = editor.posted.slice(posted).filter((m) => m.msgTag === -99);
+  assert.equal(requests.length, 1, "one move, one request");
+  const { x: width, y: height } = JSON.parse(Buffer.from(requests[0].data, "base64").toString());
+  assert.deepEqual(editor.page.viewportSize(), { width: Math.trunc(width), height: Math.trunc(height) });
+  return [width, height];
+}
+
+for (const flavour of ["windows", "macos"]) {
+  test(`${flavour}: the resize limits stay half and twice 800 x 470 however large the editor reopens`, async () => {
+    let editor = await session(flavour);
+    await editor.start();
+    // the plug-in reopens its editor at the last size
+    for (let opening = 1; opening <= 3; opening++) {
+      assert.deepEqual(await dragResizeHandleTo(editor, 5000), [1600, 940], `opening ${opening}`);
+      editor = await reopen(editor, { width: 1600, height: 940 });
+    }
+    assert.deepEqual(await dragResizeHandleTo(editor, 0), [400, 235]);
+    // opened at a size outside the limits, it is dragged back within them
+    editor = await reopen(editor, { width: 2400, height: 1410 });
+    assert.deepEqual(await dragResizeHandleTo(editor, 2000), [1600, 940]);
+    editor = await reopen(editor, { width: 300, height: 176 });
+    assert.deepEqual(await dragResizeHandleTo(editor, 290), [400, 235]);
+    await editor.end();
+  });
+}
+
 test("macOS: scripts sent before the page announces itself wait, then follow the parameter list in order; one announcement", async () => {
   const editor = await session("macos");
   await editor.navigationComplete();
@@ -371,6 +547,7 @@ for (const flavour of ["windows", "macos"]) {
     assert.deepEqual(restored.find((e) => e.event === "restored"), { event: "restored", accepted: true });
     await second.idle();
     assert.deepEqual(await readiness(second), ["100%", "100%", "100%"]);
+    assert.equal(await second.overlayShown(), false, "the restore's readiness alone hides the overlay");
     assert.equal(await second.page.inputValue("#knob-sat-amount-val"), "30");
     await second.audio({ signal: "drums", seconds: 0.5, amplitude: 0.9 });
     await second.idle(2);

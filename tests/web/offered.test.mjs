@@ -43,6 +43,17 @@ test("iButton, iSelect, iText and iDraggableInput send what the user sets and fo
   await s.page.press("#d", "Enter");
   assert.deepEqual((await s.sentValues()).map((m) => m.value), [0.6], "limited to the input's own max");
   assert.equal(await s.page.inputValue("#d"), "60");
+  // a visit leaves a finer value than the input shows; a comma is the decimal point
+  await s.spvfd(4, 0.555);
+  await s.clearSent();
+  await s.page.click("#d");
+  await s.page.keyboard.press("Enter");
+  assert.deepEqual(await s.sentValues(), []);
+  await s.page.focus("#d");
+  await s.page.keyboard.press("Control+A");
+  await s.page.keyboard.type("12,5");
+  await s.page.keyboard.press("Enter");
+  assert.deepEqual((await s.sentValues()).map((m) => m.value), [0.125]);
 
   await s.spvfd(4, 1);
   assert.deepEqual(await s.page.evaluate(() => [sel.value, t.value, d.value]), ["100", "100", "60"]);

@@ -76,18 +76,19 @@ test("BYPASS toggles parameter 6 and shows its state", async () => {
   await s.close();
 });
 
-test("the learning overlay shows the percentages and hides one control change after all three reach 100%", async () => {
+test("the learning overlay shows the percentages and hides with the event that brings the last of the three to 100%", async () => {
   const s = await editor({ readiness: [100, 100, 99] });
   const overlayShown = () => s.page.evaluate(() => !document.getElementById("learning-overlay").classList.contains("d-none"));
   assert.equal(await overlayShown(), true);
   assert.equal(await s.page.textContent("#fat-comp-ready"), "99%");
   await s.scvfd(107, 100);
-  assert.equal(await overlayShown(), true, "the rule reads the texts as they were before this event");
+  assert.equal(await overlayShown(), false, "no later control change is needed");
   await s.scvfd(101, -120);
   assert.equal(await overlayShown(), false);
 
   await s.scvfd(105, 45); // after RESET the progress falls
   assert.equal(await s.page.textContent("#smooth-comp-ready"), "45%");
+  assert.equal(await overlayShown(), true);
   await s.scvfd(108, 0);
   assert.equal(await overlayShown(), true);
   await s.close();

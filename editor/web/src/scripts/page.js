@@ -10,6 +10,10 @@ const kMsgTagResetLearning = 666;
 const kMsgTagSetPreferences = 999;
 const kMsgTagResizeEditor = -99;
 const readinessTextIds = { 105: "smooth-comp-ready", 106: "tight-comp-ready", 107: "fat-comp-ready" };
+// The size the layout is drawn for. The resize limits come from it, not from the size the editor opens at: the
+// plug-in reopens at the last size, and limits taken from that would grow with every reopening.
+const kDesignWidth = 800;
+const kDesignHeight = 470;
 
 document.plugInfo = { dark: 0 };
 
@@ -114,13 +118,14 @@ function getRGBA(name, alpha) {
 
 function onControlChange(e) {
   const { tag, value } = e.detail;
-  const texts = Object.values(readinessTextIds).map((id) => document.getElementById(id).textContent);
-  const learned = texts.every((text) => text === "100%");
-  document.getElementById("learning-overlay").classList.toggle("d-none", learned);
   const readinessId = readinessTextIds[Number(tag)];
   if (readinessId && typeof value === "number" && Number.isFinite(value)) {
     document.getElementById(readinessId).textContent = value + "%";
   }
+  // After this event's own readiness: a restored learned state may be the last message for a long while.
+  const texts = Object.values(readinessTextIds).map((id) => document.getElementById(id).textContent);
+  const learned = texts.every((text) => text === "100%");
+  document.getElementById("learning-overlay").classList.toggle("d-none", learned);
   for (const control of GetControlByMessageId(tag)) control.setValue(value);
 }
 
@@ -229,10 +234,9 @@ function setUpViewportRepair() {
 
 function onControlSetup() {
   window.addEventListener("ControlChange", onControlChange);
-  const root = document.documentElement;
-  document.uiratio = root.clientWidth / root.clientHeight;
-  document.uiminwidth = root.clientWidth / 2;
-  document.uimaxwidth = root.clientWidth * 2;
+  document.uiratio = kDesignWidth / kDesignHeight;
+  document.uiminwidth = kDesignWidth / 2;
+  document.uimaxwidth = kDesignWidth * 2;
   if (!isTouchFirstAppleDevice(true)) createResizeHandle();
   document.getElementById("savePresetModalOk").addEventListener("click", () => {
     SAMFUI(kMsgTagSaveUserPreset, -1, document.getElementById("presetName").value);

@@ -158,13 +158,40 @@ class iDraggable extends iControl {
   }
 }
 
+// What the user types into a number box. A comma is the decimal separator: the number input would drop it and
+// read "1,5" as 15. Only a text the user changed since the box last showed the value is applied, so clicking or
+// tabbing through a box leaves the value as it is instead of rounding it to what the box shows.
+class NumberBoxText {
+  constructor(box) {
+    this._box = box;
+    this._edited = false;
+    box.addEventListener("beforeinput", (e) => {
+      if (typeof e.data !== "string" || !e.data.includes(",")) return;
+      e.preventDefault();
+      document.execCommand("insertText", false, e.data.replaceAll(",", "."));
+    });
+    box.addEventListener("input", () => (this._edited = true));
+  }
+
+  show(text) {
+    this._box.value = text;
+    this._edited = false;
+  }
+
+  // NaN when the user changed nothing, or typed no number.
+  enteredNumber() {
+    return this._edited ? numberFromText(this._box.value) : NaN;
+  }
+}
+
 // Wires a number box (the element with the given id) to a control.
 function bindNumberBox(control, boxId) {
   const box = boxId ? document.getElementById(boxId) : null;
   if (!box) return null;
+  const text = new NumberBoxText(box);
   const apply = () => {
-    if (!control.isDisabled()) control.setValue(control.toNormalized(numberFromText(box.value)));
-    box.value = control._displayText();
+    if (!control.isDisabled()) control.setValue(control.toNormalized(text.enteredNumber()));
+    text.show(control._displayText());
   };
   box.addEventListener("click", () => {
     if (!control.isDisabled() && typeof box.select === "function") box.select();
@@ -174,5 +201,5 @@ function bindNumberBox(control, boxId) {
     if (e.keyCode === 13) box.blur();
   });
   if (box.tagName === "SELECT") box.addEventListener("change", apply);
-  return box;
+  return text;
 }

@@ -18,6 +18,6 @@ class iVerticalFader extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateFader();
-    if (this._box) this._box.value = this._displayText();
+    if (this._box) this._box.show(this._displayText());
   }
 }

@@ -17,6 +17,6 @@ class iRotatingKnob extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateKnob();
-    if (this._box) this._box.value = this._displayText();
+    if (this._box) this._box.show(this._displayText());
   }
 }

@@ -24,9 +24,10 @@ class iDraggableInput extends iDraggable {
     input.addEventListener("click", () => {
       if (!this._disabled) input.select();
     });
+    this._text = new NumberBoxText(input);
     const apply = () => {
-      if (!this._disabled) this.setValue(this.toNormalized(numberFromText(input.value)));
-      input.value = this._displayText();
+      if (!this._disabled) this.setValue(this.toNormalized(this._text.enteredNumber()));
+      this._text.show(this._displayText());
     };
     input.addEventListener("blur", apply);
     input.addEventListener("keydown", (e) => {
@@ -45,6 +46,6 @@ class iDraggableInput extends iDraggable {
       v = this.toNormalized(real);
     }
     super.setValue(v);
-    input.value = this._displayText();
+    this._text.show(this._displayText());
   }
 }
