@@ -369,9 +369,9 @@ TEST(StateReader, DamagedAndForeignChunksAreRefusedWithTheirReason)
                                         "\x04\0\x10\0data\0\x08\0\0", 44) +
                             std::string(2048, '\x01');
     const std::string readme = "# VardekTolvanic\n\nAn audio dynamics compressor plug-in with three learning models";
-    const std::vector<double> fits = {-7.3, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
+    const std::vector<double> inRange = {-7.3, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
     const auto rawWith = [&](int idx, double value) {
-        std::vector<double> values = fits;
+        std::vector<double> values = inRange;
         values[static_cast<size_t>(idx)] = value;
         return RawBlock(values);
     };
@@ -398,7 +398,8 @@ TEST(StateReader, DamagedAndForeignChunksAreRefusedWithTheirReason)
         {"no length word", text, 0, R::ValueOutOfRange},
         {"a byte inside the text changed", damagedText, 0, R::Damaged},
         {"JSON of another shape", ofText(R"({"params":[1]})"), 0, R::Damaged},
-        {"a number beyond a double", ofText(R"({"params":[{"name":"Distortion","value":1e400}]})"), 0, R::ValueOutOfRange},
+        {"a number beyond a double", ofText(R"({"params":[{"name":"Distortion","value":1e400}]})"), 0,
+         R::ValueOutOfRange},
         {"a text that opens no object", withLength(8, "[1,2,3,4]" + text), 0, R::ValueOutOfRange},
         {"whitespace, then no object", withLength(10, " [1,2,3,4]" + text), 0, R::ValueOutOfRange},
         {"null with more behind it", withLength(9, "null null" + text), 0, R::ValueOutOfRange},
@@ -487,7 +488,8 @@ TEST(StateReader, RawBlocksTheFrameworkWritesLoadAtAnyValues)
         WriteRawParams(source->Plugin(), hostBytes);
         hostBytes.PutInt32(round % 2);
         target->SetParameterReal(kParamDistortion, 50.5);
-        ASSERT_TRUE(target->RestoreState(std::vector<uint8_t>(hostBytes.GetData(), hostBytes.GetData() + hostBytes.Size())));
+        const uint8_t* bytes = hostBytes.GetData();
+        ASSERT_TRUE(target->RestoreState(std::vector<uint8_t>(bytes, bytes + hostBytes.Size())));
         EXPECT_EQ(ParamValues(target->Plugin()), ParamValues(source->Plugin()));
 #if VARDEK_FLAVOUR_MACOS
         EXPECT_EQ(target->Plugin().GetBypassed(), round % 2 == 1);
