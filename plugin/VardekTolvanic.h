@@ -13,6 +13,7 @@
 #include "platform/framework/PluginFlavourBase.h"
 #include "plugin/CompressorCallQueue.h"
 #include "plugin/Parameters.h"
+#include "plugin/StateRefusal.h"
 #include "plugin/TripleBuffer.h"
 
 class CompressorCore;
@@ -58,6 +59,9 @@ public:
     // its turn with the audio thread's work.
     std::string GetAnalysisReport(ECharacter character);
 
+    // Why the last state read was refused (None when it was not), for a host that tells its user.
+    StateRefusal LastStateRefusal() const { return lastStateRefusal; }
+
     // Read-only views for hosts' summaries and the editor.
     const AutoSetCompressor& GetModel(ECharacter character) const;
     const CompressorCore& GetCompressor() const { return *compressor; }
@@ -100,6 +104,9 @@ private:
     void ApplyCompressionAmount(const std::array<bool, kNumCharacters>& keepTarget);
     void ApplyInputGain(EParamSource source);
 
+    // Refuses the state being read, for the reason given: the reader's failure result.
+    int RefuseState(StateRefusal reason);
+
     bool ModelQualifiesForState(int character) const;
     // With modelLock held, after work on the models: what the state stores of them, for the writer.
     void PublishStoredModels();
@@ -122,6 +129,8 @@ private:
     std::atomic<double> cachedSampleRate{0.0};
     int32_t reportedLatency = 0;
     std::atomic<bool> editorOpen{false};
+    // Main thread: the state reader's last verdict.
+    StateRefusal lastStateRefusal = StateRefusal::None;
     std::atomic<double> inputGain{1.0};
     std::atomic<double> outputGain{1.0};
     std::array<std::atomic<double>, 2> inputPeak{};

@@ -99,6 +99,18 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     std::fflush(stdout);
 }
 
+// Why the plug-in refused a state, in the user's words.
+std::string RefusalReason(StateRefusal refusal)
+{
+    switch (refusal) {
+    case StateRefusal::CutShort: return ": it is cut short";
+    case StateRefusal::Damaged: return ": it is damaged";
+    case StateRefusal::ValueOutOfRange: return ": a value in it is out of range";
+    case StateRefusal::None: break;
+    }
+    return "";
+}
+
 // The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
 // then a preset and the settings given.
 bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_INFO& info,
@@ -111,14 +123,16 @@ bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_I
     }
     if (!options.stateIn.empty()) {
         if (!session.RestoreState(state)) {
-            error = options.stateIn + " is not a state this plug-in can restore";
+            const auto& plugin = static_cast<const VardekTolvanic&>(session.Plugin());
+            error = options.stateIn + " is not a state this plug-in can restore" +
+                    RefusalReason(plugin.LastStateRefusal());
             return false;
         }
     } else {
         session.ApplyAllParameters();
     }
     if (!options.preset.empty() && !LoadProgramFromFXPBytes(session.Plugin(), preset)) {
-        error = options.preset + " is not a preset of this plug-in";
+        error = options.preset + " is not a preset this plug-in can restore";
         return false;
     }
     ApplyCommandLineSettings(session, options);

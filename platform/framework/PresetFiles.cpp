@@ -49,7 +49,7 @@ bool LoadProgramFromFXPBytes(IPluginBase& plugin, const std::vector<std::uint8_t
     if (!program) return false;
     if (program->isChunk) {
         const IByteChunk state(program->state.data(), static_cast<int>(program->state.size()));
-        plugin.ReadStateChunk(state, 0);
+        if (plugin.ReadStateChunk(state, 0) < 0) return false;
     } else {
         for (int i = 0; i < plugin.NParams(); ++i) {
             plugin.GetParam(i)->SetNormalized(std::clamp(static_cast<double>(program->normalisedValues[i]), 0.0, 1.0));

@@ -13,7 +13,7 @@ class IPluginBase;
 bool SaveProgramAsFXP(IPluginBase& plugin, const std::string& path);
 
 // Reads a program file and restores it; the current preset then holds the state and takes the file's preset name.
-// A file that cannot be read, is larger than the cap or is not a complete program of this plug-in is refused
-// (false) and changes nothing.
+// A file that cannot be read, is larger than the cap, is not a complete program of this plug-in or holds a state
+// that the plug-in's reader refuses is refused (false) and changes nothing.
 bool LoadProgramFromFXP(IPluginBase& plugin, const std::string& path);
 bool LoadProgramFromFXPBytes(IPluginBase& plugin, const std::vector<std::uint8_t>& bytes);

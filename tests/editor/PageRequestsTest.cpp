@@ -184,12 +184,27 @@ TEST_F(PageRequests, NamesUpToTheLongestFileTheFolderHoldsAreSaved)
     }
 }
 
+// Files that are no program of this plug-in, and sound programs whose state the plug-in refuses: the load fails
+// and leaves every parameter, every model and the page as they were.
 TEST_F(PageRequests, BrokenPresetFilesChangeNothing)
 {
     SendPageMessage(kMsgTagSaveUserPreset, "Good");
     const std::string good = ReadWholeFile(PresetFile("Good"));
     session->SetParameterReal(kParamDistortion, 33.0);
     webView.TakeScripts();
+    const auto state = session->SaveState();
+    // The program's chunk (behind the framework's magic and version at 60) replaced, its sizes kept true.
+    const auto withState = [&](const std::string& chunk) {
+        std::string file = good.substr(0, 68) + chunk;
+        for (const auto& [offset, size] : {std::pair{4, file.size()}, std::pair{56, file.size() - 60}}) {
+            for (int i = 0; i < 4; ++i) file[offset + i] = static_cast<char>(size >> (24 - 8 * i));
+        }
+        return file;
+    };
+    std::string brokenText = good.substr(68);
+    brokenText[brokenText.find(':')] = ';';
+    const std::string outOfRange = std::string(8, '\0') + std::string("\0\0\0\0\0\0\x59\x40", 8) +  // Ouput Gain 100
+                                   std::string(40, '\0');
     const struct { const char* name; std::string bytes; } files[] = {
         {"Empty", ""},
         {"Short", good.substr(0, 19)},
@@ -199,6 +214,9 @@ TEST_F(PageRequests, BrokenPresetFilesChangeNothing)
         {"Version2", good.substr(0, 15) + "\x02" + good.substr(16)},
         {"HugeChunk", good.substr(0, 56) + "\x7f\xff\xff\xff" + good.substr(60)},
         {"Garbage", std::string(4096, '\xa5')},
+        {"BrokenText", withState(brokenText)},
+        {"CutText", withState(good.substr(68, good.size() - 69))},
+        {"RawOutOfRange", withState(outOfRange)},
     };
     for (const auto& file : files) {
         WriteWholeFile(PresetFile(file.name), file.bytes);
@@ -209,6 +227,7 @@ TEST_F(PageRequests, BrokenPresetFilesChangeNothing)
     SendPageMessage(kMsgTagLoadUserPreset, "Folder");
     SendPageMessage(kMsgTagLoadUserPreset, "Missing");
     EXPECT_DOUBLE_EQ(Value(kParamDistortion), 33.0);
+    EXPECT_EQ(session->SaveState(), state);
     EXPECT_THAT(ScriptsAfterIdleTick(), IsEmpty());
 }
 

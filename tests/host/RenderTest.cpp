@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -302,7 +304,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
         {{stereo, out, "--preset", dir.string()}, 1, ": Is a directory"},
         {{stereo, out, "--state-in", "/dev/zero"}, 1, "/dev/zero: larger than"},
-        {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset of this plug-in"},
+        {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset this plug-in can restore"},
         {{stereo, Path("out.xyz")}, 2, "its extension must be one of .aif .aiff"},
         {{stereo, Path("out")}, 2, ".w64 .wav"},
         {{stereo, Path("out.opus")}, 1, "Opus only supports sample rates"},
@@ -340,6 +342,107 @@ TEST_F(Render, ARefusedStateLeavesTheOutputAlone)
         EXPECT_NE(error.find("not a state"), std::string::npos) << error;
         std::ifstream kept(Path("out.wav"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier result");
+    }
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Damaged, foreign and random files as a state or a preset: the run fails with the reason in the user's words,
+// and nothing in the folder changes, the inputs and an earlier result included. A text the state reader refuses is
+// refused the same way inside a preset.
+TEST_F(Render, DamagedForeignAndRandomStatesAndPresetsAreRefused)
+{
+    const std::string in = WriteSignal("in.wav", 2, 0.2);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--type", "fat", "--amount", "80", "--link", "off", "--output-gain", "-6",
+                   "--state-out", Path("out.state")},
+                  error),
+              0)
+        << error;
+    const std::string state = FileBytes(Path("out.state"));
+    {
+        auto session = HostSession::Create();
+        ASSERT_TRUE(session->RestoreState(std::vector<uint8_t>(state.begin(), state.end())));
+        ASSERT_TRUE(SaveProgramAsFXP(session->Plugin(), Path("saved.fxp")));
+    }
+    const std::string preset = FileBytes(Path("saved.fxp"));
+    const size_t presetText = 72;  // behind the program header, the framework's magic and version, the length word
+    ASSERT_EQ(preset.substr(presetText), state.substr(4));
+
+    std::string flipped = state;
+    flipped[2] = static_cast<char>(flipped[2] ^ 0x10);
+    std::string broken = state;
+    broken[broken.find(':')] = ';';
+    std::string brokenPreset = preset;
+    brokenPreset[presetText + (broken.find(':') - 4)] = ';';
+    std::string cutPreset = preset.substr(0, preset.size() - 1);  // its sizes still true: only the state is cut
+    for (size_t offset : {size_t{7}, size_t{59}}) {
+        cutPreset[offset] = static_cast<char>(cutPreset[offset] - 1);
+    }
+    std::mt19937 random(28);
+    std::string noise(56, '\0');
+    for (char& byte : noise) {
+        byte = static_cast<char>(random());
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"cut.state", state.substr(0, state.size() - 1)},
+        {"flipped.state", flipped},
+        {"unprefixed.state", state.substr(4)},
+        {"broken.state", broken},
+        {"empty.state", ""},
+        {"random.state", noise},
+        {"README", "# VardekTolvanic\n\nAn audio dynamics compressor plug-in with three learning models"},
+        {"cut.fxp", preset.substr(0, preset.size() - 1)},
+        {"cut-state.fxp", cutPreset},
+        {"broken.fxp", brokenPreset},
+    };
+    for (const auto& file : files) {
+        std::ofstream(Path(file.name), std::ios::binary) << file.bytes;
+    }
+    std::ofstream(Path("out.wav")) << "earlier result";
+
+    const std::string notState = " is not a state this plug-in can restore: ";
+    const std::string notPreset = " is not a preset this plug-in can restore";
+    const struct {
+        const char* option;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"--state-in", "cut.state", notState + "it is cut short"},
+        {"--state-in", "flipped.state", notState + "it is cut short"},
+        {"--state-in", "empty.state", notState + "it is cut short"},
+        {"--state-in", "broken.state", notState + "it is damaged"},
+        {"--state-in", "unprefixed.state", notState + "a value in it is out of range"},
+        {"--state-in", "random.state", notState + "a value in it is out of range"},
+        {"--state-in", "README", notState + "a value in it is out of range"},
+        {"--state-in", "in.wav", notState + "a value in it is out of range"},
+        {"--preset", "cut.fxp", notPreset},
+        {"--preset", "cut-state.fxp", notPreset},
+        {"--preset", "broken.fxp", notPreset},
+        {"--preset", "random.state", notPreset},
+        {"--preset", "in.wav", notPreset},
+    };
+    const auto folder = [&] {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            contents[entry.path().filename().string()] = FileBytes(entry.path().string());
+        }
+        return contents;
+    };
+    const auto before = folder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option + (" " + c.file));
+        error.clear();
+        EXPECT_EQ(Run({in, Path("out.wav"), c.option, Path(c.file), "--state-out", Path("out.state")}, error), 1);
+        EXPECT_EQ(error, Path(c.file) + c.message);
+        EXPECT_TRUE(folder() == before);
     }
 }
 

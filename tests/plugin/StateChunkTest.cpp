@@ -1,5 +1,8 @@
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/framework/RawParamFormat.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 using nlohmann::json;
@@ -148,19 +151,25 @@ TEST(StateReader, AZeroByteEndsTheTextButNotTheState)
     EXPECT_EQ(session->Plugin().GetParam(kParamDistortion)->Value(), 33.0);
 }
 
-// JSON allows whitespace around its value: what the writer wrote loads the same behind any of it. A null root
-// stands for an empty object: every parameter keeps its value and is applied again.
-TEST(StateReader, WhitespaceAroundTheTextAndANullRoot)
+// JSON allows whitespace around its value, and a byte-order mark before it all (as text editors save it): what the
+// writer wrote loads the same behind any of it. A null root stands for an empty object: every parameter keeps its
+// value and is applied again.
+TEST(StateReader, WhitespaceOrAByteOrderMarkAroundTheTextAndANullRoot)
 {
     auto learned = LearnedSession();
     learned->SetParameterReal(kParamInputGain, -7.3);
     learned->SetParameterReal(kParamDistortion, 12.0);
     const IByteChunk saved = Written(learned->Plugin());
     const std::string text = ChunkText(saved);
-    for (const std::string space : {" \n", "\t", "\r\n  \r\n", "        "}) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::pair<std::string, std::string> surroundings[] = {
+        {" \n", " \n"}, {"\t", "\t"}, {"\r\n  \r\n", "\r\n  \r\n"}, {"        ", "        "},
+        {bom, ""},       {bom + " \r\n", "\n"},
+    };
+    for (const auto& [before, after] : surroundings) {
         auto restored = StartedSession();
-        const IByteChunk chunk = ChunkOfText(space + text + space);
-        SCOPED_TRACE(testing::PrintToString(space));
+        const IByteChunk chunk = ChunkOfText(before + text + after);
+        SCOPED_TRACE(testing::PrintToString(before));
         EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, 0), chunk.Size());
         EXPECT_EQ(ParamValues(restored->Plugin()), ParamValues(learned->Plugin()));
         EXPECT_EQ(ChunkText(Written(restored->Plugin())), text);
@@ -181,7 +190,7 @@ TEST(StateReader, WhitespaceAroundTheTextAndANullRoot)
     std::vector<double> kept = ParamValues(learned->Plugin());
     kept[kParamInputGain] = -4.0;
     EXPECT_EQ(emptyObject.first, kept);
-    for (const char* null : {"null", " null", "\n\tnull\r\n "}) {
+    for (const char* null : {"null", " null", "\n\tnull\r\n ", "\xEF\xBB\xBFnull"}) {
         EXPECT_EQ(readInto(null), emptyObject) << null;
     }
 }
@@ -313,79 +322,179 @@ TEST(StateReader, AutosetThatIsNoObjectIsIgnored)
     }
 }
 
-// Only a length word that fits the chunk, followed by a text that opens an object (after JSON's whitespace) or is
-// null, makes a state text; anything
-// else goes to the framework's raw reader, which takes seven doubles when it finds them and otherwise changes
-// nothing.
-TEST(StateReader, LengthWordsAndShortChunks)
+IByteChunk ChunkOfBytes(const std::string& bytes)
 {
-    const std::string text = kFreshStateText;
-    const auto withLength = [&](int32_t length, const std::string& body) {
+    return IByteChunk(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+std::string RawBlock(const std::vector<double>& values)
+{
+    IByteChunk chunk;
+    for (double value : values) {
+        chunk.PutDouble(value);
+    }
+    return std::string(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
+}
+
+// A chunk is read only as the writer's text or as a raw block that the framework's writer could have made. Anything
+// else, damaged or foreign, is refused with a reason a host can tell its user, and changes nothing: no parameter, no
+// model, no notice to the host.
+TEST(StateReader, DamagedAndForeignChunksAreRefusedWithTheirReason)
+{
+    auto learned = LearnedSession();
+    VardekTolvanic& plugin = VardekTolvanicProbe::Of(*learned);
+    learned->SetParameterReal(kParamDistortion, 64.0);
+    const IByteChunk saved = Written(plugin);
+    const std::string state(reinterpret_cast<const char*>(saved.GetData()), static_cast<size_t>(saved.Size()));
+    const std::string text = state.substr(4);
+    const auto withLength = [](int32_t length, const std::string& body) {
         IByteChunk chunk;
         chunk.PutInt32(length);
-        chunk.PutBytes(body.data(), static_cast<int>(body.size()));
-        return chunk;
+        return std::string(reinterpret_cast<const char*>(chunk.GetData()), 4) + body;
     };
-    const int32_t fits = static_cast<int32_t>(text.size());
-    struct Case {
+    const auto ofText = [&](const std::string& body) { return withLength(static_cast<int32_t>(body.size()), body); };
+    const auto flipped = [&](size_t byte, int bit) {
+        std::string bytes = state;
+        bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
+        return bytes;
+    };
+    std::string damagedText = state;
+    damagedText[damagedText.find(':')] = ';';
+    std::mt19937 random(28);
+    std::string noise(56, '\0');
+    for (char& byte : noise) {
+        byte = static_cast<char>(random());
+    }
+    const std::string wav = std::string("RIFF\x24\x08\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0"
+                                        "\x04\0\x10\0data\0\x08\0\0", 44) +
+                            std::string(2048, '\x01');
+    const std::string readme = "# VardekTolvanic\n\nAn audio dynamics compressor plug-in with three learning models";
+    const std::vector<double> inRange = {-7.3, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
+    const auto rawWith = [&](int idx, double value) {
+        std::vector<double> values = inRange;
+        values[static_cast<size_t>(idx)] = value;
+        return RawBlock(values);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+
+    using R = StateRefusal;
+    const struct {
         const char* what;
-        IByteChunk chunk;
+        std::string bytes;
         int startPos;
-        int result;
+        StateRefusal reason;
+    } cases[] = {
+        {"the writer's state without its last byte", state.substr(0, state.size() - 1), 0, R::CutShort},
+        {"cut to 100 bytes", state.substr(0, 100), 0, R::CutShort},
+        {"cut inside the text", withLength(100, text), 0, R::CutShort},
+        {"cut inside the text behind a mark and whitespace", withLength(106, "\xEF\xBB\xBF \r\n" + text), 0,
+         R::CutShort},
+        {"length word's lowest bit flipped", flipped(0, 0), 0, R::CutShort},
+        {"length word's bit 20 flipped", flipped(2, 4), 0, R::CutShort},
+        {"length word 0x7FFFFFFF", withLength(0x7FFFFFFF, text), 0, R::CutShort},
+        {"length word's sign bit flipped", flipped(3, 7), 0, R::ValueOutOfRange},
+        {"length word 0", withLength(0, text), 0, R::ValueOutOfRange},
+        {"no length word", text, 0, R::ValueOutOfRange},
+        {"a byte inside the text changed", damagedText, 0, R::Damaged},
+        {"JSON of another shape", ofText(R"({"params":[1]})"), 0, R::Damaged},
+        {"a number beyond a double", ofText(R"({"params":[{"name":"Distortion","value":1e400}]})"), 0,
+         R::ValueOutOfRange},
+        {"a text that opens no object", withLength(8, "[1,2,3,4]" + text), 0, R::ValueOutOfRange},
+        {"whitespace, then no object", withLength(10, " [1,2,3,4]" + text), 0, R::ValueOutOfRange},
+        {"null with more behind it", withLength(9, "null null" + text), 0, R::ValueOutOfRange},
+        {"empty chunk", "", 0, R::CutShort},
+        {"three bytes", std::string("\x15\x01\0", 3), 0, R::CutShort},
+        {"six raw values", RawBlock({-7.3, 2.0, 1.0, 75.0, 10.0, 0.0}), 0, R::CutShort},
+        {"negative position", state, -4, R::CutShort},
+        {"position past the end", state, 1 << 30, R::CutShort},
+        {"Input Gain above its range", rawWith(kParamInputGain, 15.5), 0, R::ValueOutOfRange},
+        {"Ouput Gain infinite", rawWith(kParamOutputGain, -infinity), 0, R::ValueOutOfRange},
+        {"Compression Type past Fat, though it would round to it", rawWith(kParamCompressionType, 2.4), 0,
+         R::ValueOutOfRange},
+        {"Compresison Amount below 1", rawWith(kParamCompressionAmount, 0.5), 0, R::ValueOutOfRange},
+        {"Distortion infinite", rawWith(kParamDistortion, infinity), 0, R::ValueOutOfRange},
+        {"Bypass not a number", rawWith(kParamBypass, nan), 0, R::ValueOutOfRange},
+        {"56 random bytes", noise, 0, R::ValueOutOfRange},
+        {"a WAV file", wav, 0, R::ValueOutOfRange},
+        {"a README", readme, 0, R::ValueOutOfRange},
     };
-    const Case cases[] = {
-        {"empty chunk", IByteChunk(), 0, -1},
-        {"length 0", withLength(0, text), 0, 56},
-        {"length -1", withLength(-1, text), 0, 56},
-        {"length past the end", withLength(fits + 1, text), 0, 56},
-        {"length 0x7FFFFFFF", withLength(0x7FFFFFFF, text), 0, 56},
-        {"text cut short", withLength(fits, text.substr(0, 100)), 0, 56},
-        {"text cut below seven doubles", withLength(fits, text.substr(0, 40)), 0, -1},
-        {"cut inside the text", withLength(100, text), 0, -1},
-        {"cut inside the text behind whitespace", withLength(103, " \r\n" + text), 0, -1},
-        {"a text that opens no object", withLength(8, "[1,2,3,4]" + text), 0, 56},
-        {"whitespace, then no object", withLength(10, " [1,2,3,4]" + text), 0, 56},
-        {"null with more behind it", withLength(9, "null null" + text), 0, 56},
-        {"negative position", withLength(fits, text), -4, -1},
-        {"position past the end", withLength(fits, text), 1 << 30, -1},
+    const long notices = plugin.NHostNotifications();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(plugin.ReadStateChunk(ChunkOfBytes(c.bytes), c.startPos), -1);
+        EXPECT_EQ(static_cast<int>(plugin.LastStateRefusal()), static_cast<int>(c.reason));
+        EXPECT_TRUE(Written(plugin) == saved);
+    }
+    EXPECT_EQ(plugin.NHostNotifications(), notices);
+    EXPECT_EQ(plugin.ReadStateChunk(saved, 0), saved.Size());
+    EXPECT_EQ(plugin.LastStateRefusal(), StateRefusal::None);
+}
+
+// Raw blocks as a host or another version may hold them: read from the chunk's start or behind a header, a VST3
+// host's bypass word behind them, and re-applied as a recall.
+TEST(StateReader, RawParameterChunksAreRestoredByTheFallback)
+{
+    const struct {
+        std::vector<double> values, restored;
+    } cases[] = {
+        // The first value's upper half opens with '{' behind a length word far beyond the chunk.
+        {{-29.857348573485734, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0}, {-29.857348573485734, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0}},
+        // Between steps: the enumeration and the switches are rounded, halves away from zero.
+        {{3.14159, -0.05, 1.6, 50.4, 99.5, 0.5, 0.49}, {3.14159, -0.05, 2.0, 50.4, 99.5, 1.0, 0.0}},
     };
-    for (const Case& c : cases) {
-        auto session = StartedSession();
-        session->SetParameterReal(kParamDistortion, 64.0);
-        const std::vector<double> before = ParamValues(session->Plugin());
-        EXPECT_EQ(session->Plugin().ReadStateChunk(c.chunk, c.startPos), c.result) << c.what;
-        if (c.result < 0) {
-            EXPECT_EQ(ParamValues(session->Plugin()), before) << c.what;
+    for (const auto& c : cases) {
+        for (int startPos : {0, 8}) {
+            IByteChunk chunk;
+            for (int i = 0; i < startPos; ++i) {
+                chunk.PutBytes("\x7b", 1);  // even a prefix of '{' bytes is not looked at
+            }
+            const std::string raw = RawBlock(c.values);
+            chunk.PutBytes(raw.data(), static_cast<int>(raw.size()));
+            chunk.PutInt32(1);
+            auto session = StartedSession();
+            EXPECT_EQ(session->Plugin().ReadStateChunk(chunk, startPos), startPos + 56);
+            EXPECT_EQ(ParamValues(session->Plugin()), c.restored);
+            // Re-applied as a recall: Link I/O did not move the output gain.
+            EXPECT_EQ(VardekTolvanicProbe::OutputGain(VardekTolvanicProbe::Of(*session)),
+                      std::exp(c.restored[kParamOutputGain] * 0.1151292546497));
         }
     }
 }
 
-TEST(StateReader, RawParameterChunksAreRestoredByTheFallback)
+// Whatever values the parameters hold, the block the framework's own writer makes of them loads, read directly and
+// through the host's restore of each flavour (VST3 reads its bypass word behind it).
+TEST(StateReader, RawBlocksTheFrameworkWritesLoadAtAnyValues)
 {
-    // The first value's upper half opens with '{' behind a length word far beyond the chunk.
-    const double values[kNumParams] = {-29.857348573485734, 2.0, 1.0, 75.0, 10.0, 0.0, 1.0};
-    for (int startPos : {0, 8}) {
+    auto source = HostSession::Create();
+    auto target = StartedSession();
+    std::mt19937 random(28);
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < kNumParams; ++i) {
+            IParam& param = *source->Plugin().GetParam(i);
+            const double edges[] = {param.GetMin(), param.GetMax(), -0.0};
+            param.Set(round < 3 ? edges[round]
+                                : std::uniform_real_distribution<double>(param.GetMin(), param.GetMax())(random));
+        }
+        SCOPED_TRACE(round);
         IByteChunk chunk;
-        for (int i = 0; i < startPos; ++i) {
-            chunk.PutBytes("\x7b", 1);  // even a prefix of '{' bytes is not looked at
-        }
-        for (double value : values) {
-            chunk.PutDouble(value);
-        }
-        chunk.PutInt32(1);  // a VST3 host's bypass word behind it
-        auto session = StartedSession();
-        EXPECT_EQ(session->Plugin().ReadStateChunk(chunk, startPos), startPos + 56);
-        EXPECT_EQ(ParamValues(session->Plugin()), std::vector<double>(values, values + kNumParams));
-        // Re-applied as a recall: Link I/O did not move the output gain.
-        EXPECT_EQ(VardekTolvanicProbe::OutputGain(VardekTolvanicProbe::Of(*session)), std::exp(2.0 * 0.1151292546497));
+        chunk.PutInt32(7);  // a header before it
+        chunk.PutInt32(7);
+        WriteRawParams(source->Plugin(), chunk);
+        ASSERT_EQ(target->Plugin().ReadStateChunk(chunk, 8), 64);
+        EXPECT_EQ(ParamValues(target->Plugin()), ParamValues(source->Plugin()));
+
+        IByteChunk hostBytes;
+        WriteRawParams(source->Plugin(), hostBytes);
+        hostBytes.PutInt32(round % 2);
+        target->SetParameterReal(kParamDistortion, 50.5);
+        const uint8_t* bytes = hostBytes.GetData();
+        ASSERT_TRUE(target->RestoreState(std::vector<uint8_t>(bytes, bytes + hostBytes.Size())));
+        EXPECT_EQ(ParamValues(target->Plugin()), ParamValues(source->Plugin()));
+#if VARDEK_FLAVOUR_MACOS
+        EXPECT_EQ(target->Plugin().GetBypassed(), round % 2 == 1);
+#endif
     }
-    IByteChunk shortChunk;
-    for (int i = 0; i < kNumParams - 1; ++i) {
-        shortChunk.PutDouble(values[i]);
-    }
-    auto session = StartedSession();
-    EXPECT_EQ(session->Plugin().ReadStateChunk(shortChunk, 0), -1);
-    EXPECT_EQ(session->Plugin().GetParam(kParamInputGain)->Value(), 0.0);
 }
 
 TEST(LearnedState, SurvivesLoadSaveLoadAndRateChanges)
