@@ -135,7 +135,8 @@ std::optional<StagedState> StageText(const json& root, const IPluginBase& plugin
 }
 
 // The framework's raw block as its own writer makes it: a value for every parameter, each finite and within its
-// parameter's range. Rounding a value between steps is the framework reader's.
+// parameter's range. Rounding a value between steps is the framework reader's. Whole bytes that are no such block
+// are some other file: the writer never makes a value outside its range.
 StateRefusal CheckRawBlock(const IPluginBase& plugin, const IByteChunk& chunk, int startPos)
 {
     if (startPos < 0 || static_cast<int64_t>(startPos) + 8 * plugin.NParams() > chunk.Size()) {
@@ -146,7 +147,7 @@ StateRefusal CheckRawBlock(const IPluginBase& plugin, const IByteChunk& chunk, i
         chunk.GetDouble(value, startPos + 8 * i);
         const IParam& param = *plugin.GetParam(i);
         if (!(value >= param.GetMin() && value <= param.GetMax())) {  // not a number fails both
-            return StateRefusal::ValueOutOfRange;
+            return StateRefusal::NotThisPlugins;
         }
     }
     return StateRefusal::None;

@@ -100,15 +100,17 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
 }
 
 // Why the plug-in refused a state, in the user's words.
-std::string RefusalReason(StateRefusal refusal)
+std::string StateRefusalMessage(const std::string& file, StateRefusal refusal)
 {
+    const std::string cannot = file + " is not a state this plug-in can restore";
     switch (refusal) {
-    case StateRefusal::CutShort: return ": it is cut short";
-    case StateRefusal::Damaged: return ": it is damaged";
-    case StateRefusal::ValueOutOfRange: return ": a value in it is out of range";
+    case StateRefusal::CutShort: return cannot + ": it is cut short";
+    case StateRefusal::Damaged: return cannot + ": it is damaged";
+    case StateRefusal::ValueOutOfRange: return cannot + ": a value in it is out of range";
+    case StateRefusal::NotThisPlugins: return file + " is not a state of this plug-in";
     case StateRefusal::None: break;
     }
-    return "";
+    return cannot;
 }
 
 // The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
@@ -124,8 +126,7 @@ bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_I
     if (!options.stateIn.empty()) {
         if (!session.RestoreState(state)) {
             const auto& plugin = static_cast<const VardekTolvanic&>(session.Plugin());
-            error = options.stateIn + " is not a state this plug-in can restore" +
-                    RefusalReason(plugin.LastStateRefusal());
+            error = StateRefusalMessage(options.stateIn, plugin.LastStateRefusal());
             return false;
         }
     } else {

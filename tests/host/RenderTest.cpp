@@ -409,6 +409,7 @@ TEST_F(Render, DamagedForeignAndRandomStatesAndPresetsAreRefused)
     std::ofstream(Path("out.wav")) << "earlier result";
 
     const std::string notState = " is not a state this plug-in can restore: ";
+    const std::string foreign = " is not a state of this plug-in";
     const std::string notPreset = " is not a preset this plug-in can restore";
     const struct {
         const char* option;
@@ -419,10 +420,10 @@ TEST_F(Render, DamagedForeignAndRandomStatesAndPresetsAreRefused)
         {"--state-in", "flipped.state", notState + "it is cut short"},
         {"--state-in", "empty.state", notState + "it is cut short"},
         {"--state-in", "broken.state", notState + "it is damaged"},
-        {"--state-in", "unprefixed.state", notState + "a value in it is out of range"},
-        {"--state-in", "random.state", notState + "a value in it is out of range"},
-        {"--state-in", "README", notState + "a value in it is out of range"},
-        {"--state-in", "in.wav", notState + "a value in it is out of range"},
+        {"--state-in", "unprefixed.state", foreign},
+        {"--state-in", "random.state", foreign},
+        {"--state-in", "README", foreign},
+        {"--state-in", "in.wav", foreign},
         {"--preset", "cut.fxp", notPreset},
         {"--preset", "cut-state.fxp", notPreset},
         {"--preset", "broken.fxp", notPreset},
