@@ -59,13 +59,11 @@ struct SoundFile::Destination {
         }
         return done;
     }
-    // After a failed write the rest goes unwritten, yet the library hears of none: some of its writers crash on a
-    // short write, the file is thrown away anyway, and the failure is checked after every call.
     static sf_count_t Write(const void* data, sf_count_t count, void* user)
     {
-        Destination& destination = Of(user);
-        if (destination.failure == 0 && !WriteAllBytes(destination.descriptor, data, static_cast<size_t>(count))) {
-            destination.Failed();
+        if (!WriteAllBytes(Of(user).descriptor, data, static_cast<size_t>(count))) {
+            Of(user).Failed();
+            return 0;
         }
         return count;
     }
@@ -118,7 +116,8 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& like)
         return sound;
     }
     sound.largest = LargestWritable(like.format);
-    // The library's clipping scales by 2^(n-1), so that negative full scale reaches the lowest integer.
+    // Overs are clipped before they get here; in the library's clipping mode negative full scale also reaches the
+    // lowest integer (-32768 in 16 bits rather than -32767).
     sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return sound;
 }

@@ -11,6 +11,32 @@
 
 namespace {
 
+struct FormatChoice {
+    int input;
+    int channels;
+    int rate;
+    const char* name;
+    int expected;
+};
+
+SF_INFO InputOf(int format, int channels, int rate)
+{
+    SF_INFO input{};
+    input.format = format;
+    input.channels = channels;
+    input.samplerate = rate;
+    return input;
+}
+
+template <size_t N>
+void ExpectChosen(const FormatChoice (&cases)[N])
+{
+    for (const FormatChoice& c : cases) {
+        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), InputOf(c.input, c.channels, c.rate)), c.expected)
+            << std::hex << c.input << " into " << c.name;
+    }
+}
+
 TEST(OutputFormat, TheExtensionNamesTheContainerInAnyCaseWithTheUsualAliases)
 {
     struct Case {
@@ -61,14 +87,7 @@ TEST(OutputFormat, EveryExtensionNamedAsKnownNamesAContainer)
 
 TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersOwn)
 {
-    struct Case {
-        int input;
-        int channels;
-        int rate;
-        const char* name;
-        int expected;
-    };
-    const Case cases[] = {
+    const FormatChoice cases[] = {
         // Kept.
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE},
@@ -93,26 +112,12 @@ TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersO
         // Nothing the container takes: XI holds mono only.
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "out.xi", 0},
     };
-    for (const Case& c : cases) {
-        SF_INFO input{};
-        input.format = c.input;
-        input.channels = c.channels;
-        input.samplerate = c.rate;
-        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input), c.expected)
-            << std::hex << c.input << " into " << c.name;
-    }
+    ExpectChosen(cases);
 }
 
 TEST(OutputFormatResolution, AWiderEncodingKeepsTheInputsResolutionWhereItsOwnIsNotTaken)
 {
-    struct Case {
-        int input;
-        int channels;
-        int rate;
-        const char* name;
-        int expected;
-    };
-    const Case cases[] = {
+    const FormatChoice cases[] = {
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, "out.mat", SF_FORMAT_MAT4 | SF_FORMAT_PCM_32},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, "out.sf", SF_FORMAT_IRCAM | SF_FORMAT_PCM_32},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 44100, "out.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_32},
@@ -123,14 +128,7 @@ TEST(OutputFormatResolution, AWiderEncodingKeepsTheInputsResolutionWhereItsOwnIs
         // The narrower one where nothing keeps it all.
         {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, "out.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_32},
     };
-    for (const Case& c : cases) {
-        SF_INFO input{};
-        input.format = c.input;
-        input.channels = c.channels;
-        input.samplerate = c.rate;
-        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input), c.expected)
-            << std::hex << c.input << " into " << c.name;
-    }
+    ExpectChosen(cases);
 }
 
 TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSaysWhy)
@@ -154,20 +152,14 @@ TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSay
         {"out.xi", 2, 44100, "XI (FastTracker 2) holds no 2-channel audio at 44100 Hz"},
     };
     for (const Case& c : cases) {
-        SF_INFO input{};
-        input.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        input.channels = c.channels;
-        input.samplerate = c.rate;
         std::string why;
+        const SF_INFO input = InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate);
         EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input, &why), 0) << c.name;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     }
     // A raw file claims no rate, so it misstates none.
-    SF_INFO input{};
-    input.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    input.channels = 2;
-    input.samplerate = 44100;
-    EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.raw"), input), SF_FORMAT_RAW | SF_FORMAT_PCM_24);
+    EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.raw"), InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100)),
+              SF_FORMAT_RAW | SF_FORMAT_PCM_24);
 }
 
 TEST(OutputFormat, DescribesAFormatInTheLibrarysWords)
