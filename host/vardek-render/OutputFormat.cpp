@@ -1,11 +1,18 @@
 #include "host/vardek-render/OutputFormat.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "host/vardek-render/SoundFile.h"
 
 namespace {
 
@@ -59,24 +66,29 @@ const std::map<std::string, OutputContainer>& ContainersByExtension()
     return table;
 }
 
-bool IsLossless(int encoding)
+struct LosslessEncoding {
+    int encoding;
+    int bits;  // resolution
+};
+
+// Narrowest first; of equal width, plain PCM first, and integers before float.
+constexpr LosslessEncoding kLosslessEncodings[] = {
+    {SF_FORMAT_PCM_S8, 8},   {SF_FORMAT_PCM_U8, 8},   {SF_FORMAT_PCM_16, 16}, {SF_FORMAT_ALAC_16, 16},
+    {SF_FORMAT_ALAC_20, 20}, {SF_FORMAT_PCM_24, 24},  {SF_FORMAT_ALAC_24, 24}, {SF_FORMAT_PCM_32, 32},
+    {SF_FORMAT_FLOAT, 24},   {SF_FORMAT_ALAC_32, 32}, {SF_FORMAT_DOUBLE, 53},
+};
+
+// The resolution of a float or lossy input, and so of its render.
+constexpr int kDecodedBits = 24;
+
+const LosslessEncoding* FindLossless(int encoding)
 {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_ALAC_16:
-    case SF_FORMAT_ALAC_20:
-    case SF_FORMAT_ALAC_24:
-    case SF_FORMAT_ALAC_32:
-        return true;
-    default:
-        return false;
+    for (const LosslessEncoding& lossless : kLosslessEncodings) {
+        if (lossless.encoding == encoding) {
+            return &lossless;
+        }
     }
+    return nullptr;
 }
 
 std::string FormatName(int format)
@@ -84,6 +96,86 @@ std::string FormatName(int format)
     SF_FORMAT_INFO info{};
     info.format = format;
     return sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 ? info.name : "unknown";
+}
+
+// Frames enough for every container to write a file that reads back: with none, FLAC writes nothing at all.
+constexpr int kProbeFrames = 64;
+
+// The rate a file in format, written as the render would be at the input's rate and channel count, reads back
+// with; 0 with the library's reason in why when it cannot be written or read back, and -1 with the system's reason
+// when writing it failed (a file size limit holds for memory files too).
+int RateReadBack(int format, const SF_INFO& input, std::string& why)
+{
+    struct MemoryFile {
+        int descriptor = memfd_create("vardek-render-probe", MFD_CLOEXEC);
+        ~MemoryFile()
+        {
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+        }
+    } memory;
+    if (memory.descriptor < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    SF_INFO written = input;
+    written.format = format;
+    SoundFile probe = SoundFile::OpenForWriting(memory.descriptor, written);
+    const std::vector<std::vector<double>> silence(input.channels, std::vector<double>(kProbeFrames));
+    if (!probe.IsOpen() || !probe.Write(silence, kProbeFrames) || !probe.Close()) {
+        why = probe.Error();
+        return probe.SystemError() != 0 ? -1 : 0;
+    }
+    // Only a raw file needs telling what it holds; it says what it is told, which is all it claims.
+    SF_INFO read = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW ? written : SF_INFO{};
+    lseek(memory.descriptor, 0, SEEK_SET);
+    SNDFILE* file = sf_open_fd(memory.descriptor, SFM_READ, &read, SF_FALSE);
+    if (!file) {
+        why = std::string("it does not read back: ") + sf_strerror(nullptr);
+        return 0;
+    }
+    sf_close(file);
+    return read.samplerate;
+}
+
+// The encoding ChooseOutputFormat describes, of those takes accepts; 0 for none.
+template <typename Takes>
+int PickEncoding(const OutputContainer& container, const SF_INFO& input, Takes takes)
+{
+    if (container.onlyEncoding != 0) {
+        return takes(container.onlyEncoding) ? container.onlyEncoding : 0;
+    }
+    // A lossy input's encoding is not carried over: the render is decoded audio by then, and the library's check
+    // passes lossy encodings it cannot write (MPEG layers I and II, MP3 in WAV).
+    const int inputEncoding = input.format & SF_FORMAT_SUBMASK;
+    const LosslessEncoding* lossless = FindLossless(inputEncoding);
+    if (lossless && takes(inputEncoding)) {
+        return inputEncoding;
+    }
+    const int wanted = lossless ? lossless->bits : kDecodedBits;
+    for (const LosslessEncoding& candidate : kLosslessEncodings) {
+        if (candidate.bits >= wanted && candidate.encoding != inputEncoding && takes(candidate.encoding)) {
+            return candidate.encoding;
+        }
+    }
+    for (auto candidate = std::rbegin(kLosslessEncodings); candidate != std::rend(kLosslessEncodings); ++candidate) {
+        if (candidate->bits < wanted && takes(candidate->encoding)) {
+            return candidate->encoding;
+        }
+    }
+    // The lossy containers take their codec; the few left, the first encoding the library lists for them.
+    for (const int codec : {SF_FORMAT_VORBIS, SF_FORMAT_MPEG_LAYER_III}) {
+        if (takes(codec)) {
+            return codec;
+        }
+    }
+    for (const SF_FORMAT_INFO& encoding : LibraryEncodings()) {
+        if (takes(encoding.format)) {
+            return encoding.format;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -115,37 +207,55 @@ std::string KnownExtensions()
     return known;
 }
 
-int ChooseOutputFormat(const OutputContainer& container, const SF_INFO& input)
+int ChooseOutputFormat(const OutputContainer& container, const SF_INFO& input, std::string* whyNot)
 {
+    const std::string rate = std::to_string(input.samplerate) + " Hz";
+    if (container.major == SF_FORMAT_SD2) {
+        // The library writes the fork as a second file named after the one it opens, which would be the temporary
+        // file (or, for the check below, a file in the working folder), and never moves it.
+        if (whyNot) {
+            *whyNot = FormatName(container.major) + " keeps part of the file in a resource fork, which is not written";
+        }
+        return 0;
+    }
+    std::string refusal;        // of the first encoding the library's check passes that is not taken
+    std::string systemFailure;  // which ends the search: the render would meet it too
     const auto takes = [&](int encoding) {
-        SF_INFO probe{};
-        probe.samplerate = input.samplerate;
-        probe.channels = input.channels;
-        probe.format = container.major | encoding;
-        return sf_format_check(&probe) == SF_TRUE;
+        if (!systemFailure.empty()) {
+            return false;
+        }
+        SF_INFO format{};
+        format.samplerate = input.samplerate;
+        format.channels = input.channels;
+        format.format = container.major | encoding;
+        if (sf_format_check(&format) != SF_TRUE) {
+            return false;
+        }
+        std::string why;
+        const int readBack = RateReadBack(format.format, input, why);
+        if (readBack == input.samplerate) {
+            return true;
+        }
+        if (readBack < 0) {
+            systemFailure = why;
+        } else if (refusal.empty()) {
+            refusal = readBack == 0 ? DescribeFormat(format.format) + " at " + rate + ": " + why
+                                    : FormatName(container.major) + " cannot record " + rate + ": it would read as " +
+                                          std::to_string(readBack) + " Hz";
+        }
+        return false;
     };
-    if (container.onlyEncoding != 0) {
-        return takes(container.onlyEncoding) ? container.major | container.onlyEncoding : 0;
-    }
-    // A lossy input's encoding is not carried over: the render is decoded audio by then, and the library's check
-    // passes lossy encodings it cannot write (MPEG layers I and II, MP3 in WAV).
-    const int inputEncoding = input.format & SF_FORMAT_SUBMASK;
-    if (IsLossless(inputEncoding) && takes(inputEncoding)) {
-        return container.major | inputEncoding;
-    }
-    // The PCM containers and FLAC take 24-bit PCM, the lossy ones their codec; the few containers left have 16-bit
-    // PCM or, failing that, the first encoding the library lists for them.
-    for (const int encoding : {SF_FORMAT_PCM_24, SF_FORMAT_VORBIS, SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_PCM_16}) {
-        if (takes(encoding)) {
-            return container.major | encoding;
+    const int encoding = PickEncoding(container, input, takes);
+    if (encoding == 0) {
+        if (whyNot) {
+            *whyNot = !systemFailure.empty() ? systemFailure
+                      : !refusal.empty()     ? refusal
+                                             : FormatName(container.major) + " holds no " +
+                                               std::to_string(input.channels) + "-channel audio at " + rate;
         }
+        return 0;
     }
-    for (const SF_FORMAT_INFO& encoding : LibraryEncodings()) {
-        if (takes(encoding.format)) {
-            return container.major | encoding.format;
-        }
-    }
-    return 0;
+    return container.major | encoding;
 }
 
 std::string DescribeFormat(int format)

@@ -1,28 +1,43 @@
 #include "host/vardek-render/RenderOptions.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
 
 const char* const kRenderUsage =
     "usage: vardek-render IN OUT [--type smooth|tight|fat] [--amount 1..100] [--input-gain -30..15]\n"
     "                    [--output-gain -30..15] [--distortion 0..100] [--link on|off] [--bypass on|off]\n"
     "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n"
-    "                    [--preset FILE.fxp] [--stats]\n"
-    "OUT's extension picks the format (.wav, .flac, .aiff, .ogg, .mp3, ...); the input's encoding is kept where that\n"
-    "format takes it and loses nothing, else the format's own (24-bit PCM or FLAC, Vorbis, MPEG layer III).\n";
+    "                    [--preset FILE.fxp] [--stats] [-h|--help]\n"
+    "Options also take --name=VALUE; -- ends them. OUT's extension picks the format (.wav, .flac, .aiff, .ogg,\n"
+    ".mp3, ...); the input's encoding is kept where that format takes it and loses nothing, else the narrowest\n"
+    "lossless one that keeps its resolution, else the format's own (24-bit PCM or FLAC, Vorbis, MPEG layer III).\n";
 
 namespace {
 
+// A plain decimal number ("-6", "2.5", ".5"), read the same in every locale: no exponent, no hexadecimal, no
+// "inf" or "nan". One too small for a double is as good as zero.
 bool ParseNumber(const std::string& text, double low, double high, double& out)
 {
-    if (text.empty()) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const bool hasSign = negative || (!text.empty() && text[0] == '+');
+    const std::string_view digits = std::string_view(text).substr(hasSign ? 1 : 0);
+    const size_t point = digits.find('.');
+    if (digits.find_first_not_of("0123456789.") != std::string_view::npos ||
+        digits.find_first_of("0123456789") == std::string_view::npos ||
+        (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos)) {
         return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < low || value > high) {
+    double value = 0.0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+        // Out of a double's range: too large when a whole digit is not zero, else too small.
+        if (digits.find_first_of("123456789") < point) {
+            return false;
+        }
+        value = 0.0;
+    }
+    value = negative ? -value : value;
+    if (value < low || value > high) {
         return false;
     }
     out = value;
@@ -38,71 +53,107 @@ bool ParseSwitch(const std::string& text, bool& out)
     return false;
 }
 
+bool TakesValue(const std::string& name)
+{
+    for (const char* option : {"--type", "--amount", "--input-gain", "--output-gain", "--distortion", "--link",
+                               "--bypass", "--block", "--state-in", "--state-out", "--preset"}) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sets the option name (one that TakesValue) from value; the reason when value is not one it takes.
+std::string ApplyOption(RenderOptions& options, const std::string& name, const std::string& value)
+{
+    double number = 0.0;
+    bool flag = false;
+    const auto bad = [&](const char* expected) {
+        return "bad value '" + value + "' for " + name + " (expected " + expected + ")";
+    };
+    if (name == "--type") {
+        const char* names[] = {"smooth", "tight", "fat"};
+        for (int t = 0; t < 3; ++t) {
+            if (value == names[t]) {
+                options.type = t;
+                return {};
+            }
+        }
+        return bad("smooth, tight or fat");
+    }
+    if (name == "--amount") {
+        if (!ParseNumber(value, 1.0, 100.0, number)) return bad("1 to 100");
+        options.amount = number;
+    } else if (name == "--input-gain" || name == "--output-gain") {
+        if (!ParseNumber(value, -30.0, 15.0, number)) return bad("-30 to 15 dB");
+        (name == "--input-gain" ? options.inputGain : options.outputGain) = number;
+    } else if (name == "--distortion") {
+        if (!ParseNumber(value, 0.0, 100.0, number)) return bad("0 to 100");
+        options.distortion = number;
+    } else if (name == "--link" || name == "--bypass") {
+        if (!ParseSwitch(value, flag)) return bad("on or off");
+        (name == "--link" ? options.link : options.bypass) = flag;
+    } else if (name == "--block") {
+        if (!ParseNumber(value, 1.0, 8192.0, number) || number != std::floor(number)) return bad("1 to 8192");
+        options.blockSize = static_cast<int>(number);
+    } else {
+        if (value.empty()) return name + " needs a file name";
+        (name == "--state-in" ? options.stateIn : name == "--state-out" ? options.stateOut : options.preset) = value;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error)
 {
     RenderOptions options;
     std::vector<std::string> positional;
+    std::string firstError;  // kept while the rest is read, in case help was asked for
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
         }
-        if (arg == "--stats") {
-            options.analysisStats = true;
+        if (arg == "--") {
+            optionsEnded = true;
             continue;
         }
-        if (i + 1 >= args.size()) {
-            error = arg + " needs a value";
-            return std::nullopt;
-        }
-        const std::string& value = args[++i];
-        double number = 0.0;
-        bool flag = false;
-        const auto bad = [&](const char* expected) {
-            error = "bad value '" + value + "' for " + arg + " (expected " + expected + ")";
-            return std::nullopt;
-        };
-        if (arg == "--type") {
-            const char* names[] = {"smooth", "tight", "fat"};
-            for (int t = 0; t < 3; ++t) {
-                if (value == names[t]) {
-                    options.type = t;
-                }
-            }
-            if (!options.type) {
-                return bad("smooth, tight or fat");
-            }
-        } else if (arg == "--amount") {
-            if (!ParseNumber(value, 1.0, 100.0, number)) return bad("1 to 100");
-            options.amount = number;
-        } else if (arg == "--input-gain" || arg == "--output-gain") {
-            if (!ParseNumber(value, -30.0, 15.0, number)) return bad("-30 to 15 dB");
-            (arg == "--input-gain" ? options.inputGain : options.outputGain) = number;
-        } else if (arg == "--distortion") {
-            if (!ParseNumber(value, 0.0, 100.0, number)) return bad("0 to 100");
-            options.distortion = number;
-        } else if (arg == "--link" || arg == "--bypass") {
-            if (!ParseSwitch(value, flag)) return bad("on or off");
-            (arg == "--link" ? options.link : options.bypass) = flag;
-        } else if (arg == "--block") {
-            if (!ParseNumber(value, 1.0, 8192.0, number) || number != std::floor(number)) return bad("1 to 8192");
-            options.blockSize = static_cast<int>(number);
-        } else if (arg == "--state-in") {
-            options.stateIn = value;
-        } else if (arg == "--state-out") {
-            options.stateOut = value;
-        } else if (arg == "--preset") {
-            options.preset = value;
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::string problem;
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+        } else if (name == "--stats") {
+            options.analysisStats = true;
+            if (equals != std::string::npos) problem = "--stats takes no value";
+        } else if (!TakesValue(name)) {
+            problem = "unknown option " + name;
+        } else if (equals != std::string::npos) {
+            problem = ApplyOption(options, name, arg.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            problem = ApplyOption(options, name, args[++i]);
         } else {
-            error = "unknown option " + arg;
-            return std::nullopt;
+            problem = name + " needs a value";
+        }
+        if (firstError.empty()) {
+            firstError = problem;
         }
     }
-    if (positional.size() != 2) {
-        error = "expected an input and an output file";
+    if (options.help) {
+        return options;
+    }
+    if (firstError.empty() && positional.size() != 2) {
+        firstError = "expected an input and an output file";
+    }
+    if (firstError.empty() && (positional[0].empty() || positional[1].empty())) {
+        firstError = "the input and the output need a file name";
+    }
+    if (!firstError.empty()) {
+        error = firstError;
         return std::nullopt;
     }
     options.inputPath = positional[0];

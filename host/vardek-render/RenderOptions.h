@@ -20,9 +20,12 @@ struct RenderOptions {
     std::string stateOut;
     std::string preset;  // a user preset (.fxp) loaded after any state, as a host loads a program
     bool analysisStats = false;  // each model's own diagnostic report after the summary
+    bool help = false;           // -h or --help among the options: the usage, and nothing else
 };
 
-// Parses the arguments after the program name. On a bad command line returns nothing and sets error.
+// Parses the arguments after the program name: options as "--name value" or "--name=value", anywhere until "--";
+// every occurrence of an option is checked, and the last one counts. On a bad command line returns nothing and
+// sets error, unless help was asked for.
 std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kRenderUsage;

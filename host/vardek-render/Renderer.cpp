@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "engine/AutoSetCompressor.h"
 #include "engine/CompressorCore.h"
-#include "host/vardek-render/FileOutput.h"
 #include "host/vardek-render/OutputFormat.h"
+#include "host/vardek-render/RenderFiles.h"
 #include "host/vardek-render/SoundFile.h"
+#include "platform/framework/AtomicFile.h"
 #include "platform/framework/HostSession.h"
 #include "platform/framework/PresetFiles.h"
 #include "plugin/VardekTolvanic.h"
@@ -81,7 +84,8 @@ struct Levels {
     double largestReduction = 0.0;
 };
 
-void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, const SF_INFO& written)
+void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, const SF_INFO& written,
+                  const SoundFile::SampleCounts& changed)
 {
     const auto rate = static_cast<double>(written.samplerate);
     std::printf("\nRendered %.2f s at %g Hz\n", static_cast<double>(frames) / rate, rate);
@@ -89,6 +93,8 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     std::printf("  Peak in:  %7.2f dBFS\n", ToDecibels(levels.inputPeak));
     std::printf("  Peak out: %7.2f dBFS\n", ToDecibels(levels.outputPeak));
     std::printf("  Largest gain reduction: %.2f dB\n", levels.largestReduction);
+    std::printf("  Clipped samples: %lld\n", changed.clipped);
+    std::printf("  Non-finite samples, written as silence: %lld\n", changed.nonFinite);
     const char* names[] = {"Smooth", "Tight", "Fat"};
     for (int character = 0; character < kNumCharacters; ++character) {
         const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
@@ -175,18 +181,60 @@ bool Process(HostSession& session, SoundFile& input, SoundFile& output, const Re
     return true;
 }
 
-}  // namespace
-
-int Render(const RenderOptions& options, std::string& error)
+// The system's reason for the last failed call on path.
+std::string CannotWrite(const std::string& path)
 {
-    for (const std::string* other : {&options.outputPath, &options.stateOut}) {
-        if (!other->empty() && SameFile(options.inputPath, *other)) {
-            error = "refusing to overwrite the input " + options.inputPath;
-            return 2;
+    return "cannot write " + path + ": " + std::strerror(errno);
+}
+
+// No output may land on an input, nor the two outputs on each other, by any name (links and ".." included). The
+// one exception: the state written may replace the state read, which is read whole before and replaced only once
+// the new one is whole, so that learning can be carried on run after run in one file.
+bool CheckOutputPaths(const RenderOptions& options, std::string& error)
+{
+    for (const std::string* output : {&options.outputPath, &options.stateOut}) {
+        for (const std::string* input : {&options.inputPath, &options.stateIn, &options.preset}) {
+            const bool updatesState = output == &options.stateOut && input == &options.stateIn;
+            if (!updatesState && !output->empty() && !input->empty() && SameFile(*input, *output)) {
+                error = "refusing to overwrite the input " + *input;
+                return false;
+            }
         }
     }
     if (!options.stateOut.empty() && SameFile(options.outputPath, options.stateOut)) {
         error = "the output and the state file must differ";
+        return false;
+    }
+    return true;
+}
+
+// Checks that the input can be rendered as it is: its channels, a rate the models learn at and some audio.
+bool CheckInput(const RenderOptions& options, const SF_INFO& info, std::string& error)
+{
+    if (info.channels != 1 && info.channels != 2) {
+        error = options.inputPath + " has " + std::to_string(info.channels) +
+                " channels; only mono and stereo are offered";
+        return false;
+    }
+    // Beyond these the models would keep learning at the rate they had while the compressor took the new one.
+    const auto highest = static_cast<int>(AutoSetCompressor::kMaxSampleRate);
+    if (info.samplerate < 1 || info.samplerate > highest) {
+        error = options.inputPath + " is at " + std::to_string(info.samplerate) + " Hz; the plug-in processes 1 to " +
+                std::to_string(highest) + " Hz";
+        return false;
+    }
+    if (info.frames == 0) {
+        error = options.inputPath + " holds no audio";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Render(const RenderOptions& options, std::string& error)
+{
+    if (!CheckOutputPaths(options, error)) {
         return 2;
     }
     const auto container = ContainerForName(options.outputPath);
@@ -202,16 +250,14 @@ int Render(const RenderOptions& options, std::string& error)
         return 1;
     }
     const SF_INFO& info = input.Info();
-    if (info.channels != 1 && info.channels != 2) {
-        error = options.inputPath + " has " + std::to_string(info.channels) +
-                " channels; only mono and stereo are offered";
+    if (!CheckInput(options, info, error)) {
         return 1;
     }
     SF_INFO written = info;
-    written.format = ChooseOutputFormat(*container, info);
+    std::string refusal;
+    written.format = ChooseOutputFormat(*container, info, &refusal);
     if (written.format == 0) {
-        error = "cannot write " + options.outputPath + ": its format holds no " + std::to_string(info.channels) +
-                "-channel audio at " + std::to_string(info.samplerate) + " Hz";
+        error = "cannot write " + options.outputPath + ": " + refusal;
         return 1;
     }
 
@@ -230,12 +276,17 @@ int Render(const RenderOptions& options, std::string& error)
     }
 
     // Both outputs exist before the render, so that a folder that cannot be written stops it before it starts.
-    std::optional<FileOutput> stateFile;
-    if (!options.stateOut.empty() && !stateFile.emplace(options.stateOut).Create(error)) {
+    std::optional<AtomicFile> stateFile;
+    if (!options.stateOut.empty() && !stateFile.emplace(options.stateOut).Create()) {
+        error = CannotWrite(options.stateOut);
         return 1;
     }
-    FileOutput outputFile(options.outputPath);
-    SoundFile output = SoundFile::OpenForWriting(outputFile.TemporaryPath(), written);
+    AtomicFile outputFile(options.outputPath);
+    if (!outputFile.Create()) {
+        error = CannotWrite(options.outputPath);
+        return 1;
+    }
+    SoundFile output = SoundFile::OpenForWriting(outputFile.Descriptor(), written);
     if (!output.IsOpen()) {
         error = "cannot write " + options.outputPath + ": " + output.Error();
         return 1;
@@ -247,15 +298,35 @@ int Render(const RenderOptions& options, std::string& error)
     if (!Process(*session, input, output, options, levels, done, error)) {
         return 1;
     }
-    if (!output.Close() || !outputFile.Commit(error)) {
-        if (error.empty()) {
-            error = "cannot write " + options.outputPath;
+    // Both files whole and on disk before either takes its name, so that a failure leaves neither.
+    if (!output.Close()) {
+        error = "cannot write " + options.outputPath + ": " + output.Error();
+        return 1;
+    }
+    if (!outputFile.Finish()) {
+        error = CannotWrite(options.outputPath);
+        return 1;
+    }
+    if (stateFile) {
+        const std::vector<uint8_t> bytes = session->SaveState();
+        if (!stateFile->Write(bytes.data(), bytes.size()) || !stateFile->Finish()) {
+            error = CannotWrite(options.stateOut);
+            return 1;
         }
+    }
+    if (!outputFile.Commit()) {
+        error = CannotWrite(options.outputPath);
+        return 1;
+    }
+    if (stateFile && !stateFile->Commit()) {
+        error = CannotWrite(options.stateOut);
         return 1;
     }
 
     auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
-    PrintSummary(plugin, levels, done, written);
+    SoundFile::SampleCounts changed = output.Counts();
+    changed.nonFinite += input.Counts().nonFinite;
+    PrintSummary(plugin, levels, done, written, changed);
     if (options.analysisStats) {
         const char* names[] = {"Smooth", "Tight", "Fat"};
         for (int character = 0; character < kNumCharacters; ++character) {
@@ -265,9 +336,6 @@ int Render(const RenderOptions& options, std::string& error)
         std::fflush(stdout);
     }
     if (stateFile) {
-        if (!stateFile->WriteAndCommit(session->SaveState(), error)) {
-            return 1;
-        }
         std::printf("  State written to %s\n", options.stateOut.c_str());
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/framework/FileBytes.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,4 +23,18 @@ std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path,
     }
     if (std::ferror(file.get())) return fail(std::strerror(errno));
     return bytes;
+}
+
+bool WriteAllBytes(int descriptor, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }

@@ -10,3 +10,7 @@
 // given, the reason in it ("No such file or directory").
 std::optional<std::vector<std::uint8_t>> ReadFileCapped(const std::string& path, std::size_t maxSize,
                                                         std::string* why = nullptr);
+
+// Every byte to the open file descriptor, however many calls that takes; false with errno set when the system
+// refuses one ("No space left on device", "File too large").
+bool WriteAllBytes(int descriptor, const void* data, std::size_t size);

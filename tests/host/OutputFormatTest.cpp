@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,32 @@
 #include "host/vardek-render/OutputFormat.h"
 
 namespace {
+
+struct FormatChoice {
+    int input;
+    int channels;
+    int rate;
+    const char* name;
+    int expected;
+};
+
+SF_INFO InputOf(int format, int channels, int rate)
+{
+    SF_INFO input{};
+    input.format = format;
+    input.channels = channels;
+    input.samplerate = rate;
+    return input;
+}
+
+template <size_t N>
+void ExpectChosen(const FormatChoice (&cases)[N])
+{
+    for (const FormatChoice& c : cases) {
+        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), InputOf(c.input, c.channels, c.rate)), c.expected)
+            << std::hex << c.input << " into " << c.name;
+    }
+}
 
 TEST(OutputFormat, TheExtensionNamesTheContainerInAnyCaseWithTheUsualAliases)
 {
@@ -60,14 +87,7 @@ TEST(OutputFormat, EveryExtensionNamedAsKnownNamesAContainer)
 
 TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersOwn)
 {
-    struct Case {
-        int input;
-        int channels;
-        int rate;
-        const char* name;
-        int expected;
-    };
-    const Case cases[] = {
+    const FormatChoice cases[] = {
         // Kept.
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE},
@@ -92,14 +112,54 @@ TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersO
         // Nothing the container takes: XI holds mono only.
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, "out.xi", 0},
     };
+    ExpectChosen(cases);
+}
+
+TEST(OutputFormatResolution, AWiderEncodingKeepsTheInputsResolutionWhereItsOwnIsNotTaken)
+{
+    const FormatChoice cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, "out.mat", SF_FORMAT_MAT4 | SF_FORMAT_PCM_32},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, "out.sf", SF_FORMAT_IRCAM | SF_FORMAT_PCM_32},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 44100, "out.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_32},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, "out.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_32},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 48000, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+        // Only the wider encoding records the rate exactly: 8-bit VOC would store 44107 Hz.
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 44100, "out.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},
+        // The narrower one where nothing keeps it all.
+        {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, "out.pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_32},
+    };
+    ExpectChosen(cases);
+}
+
+TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        int rate;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"out.wve", 1, 44100, "WVE (Psion Series 3) cannot record 44100 Hz: it would read as 8000 Hz"},
+        {"out.htk", 1, 44100, "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247 Hz"},
+        {"out.sds", 1, 44100, "SDS (Midi Sample Dump Standard) cannot record 44100 Hz: it would read as 44101 Hz"},
+        {"out.xi", 1, 48000, "cannot record 48000 Hz: it would read as 44100 Hz"},
+        {"out.iff", 1, 96000, "cannot record 96000 Hz: it would read as 30464 Hz"},
+        // The Vorbis encoder takes no audio at this rate.
+        {"out.ogg", 2, 384000, "OGG (OGG Container format), Vorbis at 384000 Hz: "},
+        {"out.opus", 2, 44100, "Opus at 44100 Hz: Error : Opus only supports sample rates of 8000,"},
+        {"out.sd2", 2, 44100, "SD2 (Sound Designer II) keeps part of the file in a resource fork"},
+        {"out.xi", 2, 44100, "XI (FastTracker 2) holds no 2-channel audio at 44100 Hz"},
+    };
     for (const Case& c : cases) {
-        SF_INFO input{};
-        input.format = c.input;
-        input.channels = c.channels;
-        input.samplerate = c.rate;
-        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input), c.expected)
-            << std::hex << c.input << " into " << c.name;
+        std::string why;
+        const SF_INFO input = InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate);
+        EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input, &why), 0) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     }
+    // A raw file claims no rate, so it misstates none.
+    EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.raw"), InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100)),
+              SF_FORMAT_RAW | SF_FORMAT_PCM_24);
 }
 
 TEST(OutputFormat, DescribesAFormatInTheLibrarysWords)

@@ -1,23 +1,29 @@
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "host/vardek-render/FileOutput.h"
+#include "host/vardek-render/RenderFiles.h"
 #include "host/vardek-render/OutputFormat.h"
 #include "host/vardek-render/RenderOptions.h"
 #include "host/vardek-render/Renderer.h"
 #include "platform/framework/HostSession.h"
 #include "platform/framework/PresetFiles.h"
 #include "plugin/Parameters.h"
+#include "tests/host/RendererProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -272,6 +278,367 @@ TEST_F(Render, OversClipAtFullScaleInsteadOfWrappingRound)
             ASSERT_EQ(output[i], input[i] > 0.0 ? 32767.0 / 32768.0 : -1.0) << "frame " << i;
         }
     }
+}
+
+// ---- What the renderer does when the audio, the disk, a signal, the rate or a name is against it ----
+
+// The names in a folder, hidden ones included.
+std::set<std::string> Entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class RenderOutcome : public Render {
+protected:
+    std::string WriteSamples(const char* name, const std::vector<double>& mono, int rate = 44100,
+                             int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT)
+    {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = format;
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+        sf_write_double(file, mono.data(), static_cast<sf_count_t>(mono.size()));
+        sf_close(file);
+        return Path(name);
+    }
+    std::set<std::string> Entries() const { return ::Entries(dir); }
+    std::string Contents(const std::string& name) const
+    {
+        std::ifstream file(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+};
+
+class RenderSamples : public RenderOutcome {};
+class RenderWriteFailures : public RenderOutcome {};
+class RenderSignals : public RenderOutcome {};
+class RenderPaths : public RenderOutcome {};
+class RenderRates : public RenderOutcome {};
+class RenderCommandLine : public RenderOutcome {};
+
+TEST_F(RenderSamples, NonFiniteSamplesBecomeSilenceAndOversClipWhereTheEncodingCannotHoldThem)
+{
+    // A quiet sine with a NaN, both infinities and two finite spikes far past full scale, passed through unchanged.
+    std::vector<double> samples(8820);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = 0.25 * std::sin(0.05 * static_cast<double>(i));
+    }
+    const size_t kNaN = 1000, kInf = 2000, kMinusInf = 3000, kSpike = 4000, kMinusSpike = 5000;
+    samples[kNaN] = std::nan("");
+    samples[kInf] = HUGE_VAL;
+    samples[kMinusInf] = -HUGE_VAL;
+    samples[kSpike] = 1e10;
+    samples[kMinusSpike] = -1e10;
+    const std::string in = WriteSamples("in.wav", samples);
+    const struct {
+        const char* name;
+        long long clipped;
+        bool lossless;
+        double spike;  // what 1e10 reads back as
+    } cases[] = {
+        {"float.wav", 0, true, 1e10},
+        {"pcm24.flac", 2, true, 8388607.0 / 8388608.0},
+        {"lossy.mp3", 2, false, 0.0},
+        {"lossy.ogg", 2, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(Run({in, Path(c.name), "--bypass", "on"}, error), 0) << c.name << ": " << error;
+        EXPECT_NE(output.find("  Clipped samples: " + std::to_string(c.clipped) + "\n"), std::string::npos)
+            << c.name << "\n" << output;
+        EXPECT_NE(output.find("  Non-finite samples, written as silence: 3\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("inf dBFS"), std::string::npos) << output;
+        const std::vector<double> written = ReadSamples(Path(c.name));
+        ASSERT_EQ(written.size(), samples.size()) << c.name;
+        EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](double x) { return std::isfinite(x); }))
+            << c.name;
+        if (c.lossless) {
+            for (const size_t silenced : {kNaN, kInf, kMinusInf}) {
+                EXPECT_EQ(written[silenced], 0.0) << c.name << " at " << silenced;
+            }
+            EXPECT_EQ(written[kSpike], c.spike) << c.name;
+            EXPECT_EQ(written[kMinusSpike], c.spike == 1e10 ? -1e10 : -1.0) << c.name;
+            EXPECT_NEAR(written[kSpike + 1], samples[kSpike + 1], 1e-6) << c.name << ": its neighbour is untouched";
+        }
+    }
+}
+
+TEST_F(RenderWriteFailures, AFileSizeLimitFailsTheRenderWithTheSystemsReasonAndLeavesNothing)
+{
+    // Like a full disk, in every container: each of them writes more than the limit for one second of audio.
+    const std::string in = WriteSignal("in.wav", 2, 1.0, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    for (const std::string extension : {"wav", "flac", "mp3", "ogg", "opus", "aiff", "caf", "w64", "rf64", "au"}) {
+        const std::string out = "out." + extension;
+        std::ofstream(Path(out)) << "earlier result";
+        const auto before = Entries();
+        const RendererEnd end = RunRenderer({{in, Path(out), "--state-out", Path("new.state")}, 4096});
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << out << ": " << end.printed;
+        EXPECT_NE(end.printed.find("cannot write " + Path(out) + ": File too large\n"), std::string::npos)
+            << end.printed;
+        EXPECT_EQ(Entries(), before) << out;
+        EXPECT_EQ(Contents(out), "earlier result") << out;
+    }
+}
+
+TEST_F(RenderSignals, AnEndingSignalRemovesTheTemporaryFilesAndStillEndsTheProcess)
+{
+    // The render waits on a pipe for audio that never comes, its two files begun, when the signal arrives.
+    WriteSignal("source.wav", 1, 1.0, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string fed = Contents("source.wav").substr(0, 32768);  // less than a pipe holds: never blocks
+    ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
+    std::ofstream(Path("out.wav")) << "earlier result";
+    const auto before = Entries();
+    const auto temporaries = [&] {
+        const auto names = Entries();
+        return std::count_if(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; });
+    };
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        // Opened both ways, so that neither this nor the renderer's end of the pipe waits for the other.
+        const int feed = open(Path("in.wav").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(write(feed, fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
+        int printedFd = -1;
+        const pid_t child =
+            StartRenderer({{Path("in.wav"), Path("out.wav"), "--state-out", Path("out.state")}}, printedFd);
+        ASSERT_GT(child, 0);
+        for (int waited = 0; waited < 10000 && temporaries() < 2; ++waited) {
+            usleep(1000);
+        }
+        const bool begun = temporaries() == 2;
+        kill(child, number);
+        const RendererEnd end = FinishRenderer(child, printedFd);
+        close(feed);
+        EXPECT_TRUE(begun) << strsignal(number);
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == number)
+            << strsignal(number) << ": " << end.status << " " << end.printed;
+        EXPECT_EQ(Entries(), before) << strsignal(number);
+        EXPECT_EQ(Contents("out.wav"), "earlier result");
+    }
+}
+
+TEST_F(RenderSignals, AClosedStandardOutputEndsTheRenderBySigpipeLeavingNothing)
+{
+    // The models converge, and the plug-in prints its report, long before the file ends.
+    const std::string in = WriteSignal("in.wav", 1, 10.0);
+    std::ofstream(Path("out.wav")) << "earlier result";
+    const auto before = Entries();
+    RendererLaunch launch{{in, Path("out.wav"), "--state-out", Path("out.state")}};
+    launch.outputClosed = true;
+    const RendererEnd end = RunRenderer(launch);
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGPIPE) << end.status << " " << end.printed;
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(Contents("out.wav"), "earlier result");
+}
+
+TEST_F(RenderPaths, ANameAsLongAsTheFolderTakesIsWritten)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.1);
+    const std::string out = std::string(247, 'o') + ".wav", state = std::string(245, 's') + ".state";
+    std::string error;
+    ASSERT_EQ(Run({in, Path(out), "--state-out", Path(state)}, error), 0) << error;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"in.wav", out, state}));
+    EXPECT_EQ(ReadSamples(Path(out)).size(), 4410u);
+}
+
+TEST_F(RenderPaths, ALinkPlantedBesideTheOutputsIsNeverFollowed)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.1);
+    std::ofstream(Path("victim.txt")) << "keep me";
+    // Where a predictable temporary name went, for this process.
+    const std::string pid = std::to_string(getpid());
+    for (const std::string& link : {"out.wav.partial-" + pid, "out.state.partial-" + pid}) {
+        fs::create_symlink(Path("victim.txt"), Path(link));
+    }
+    auto expected = Entries();
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--state-out", Path("out.state")}, error), 0) << error;
+    EXPECT_EQ(Contents("victim.txt"), "keep me");
+    expected.insert({"out.wav", "out.state"});
+    EXPECT_EQ(Entries(), expected);
+}
+
+TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.1);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("first.wav"), "--state-out", Path("saved.state")}, error), 0) << error;
+    {
+        auto session = HostSession::Create();
+        ASSERT_TRUE(SaveProgramAsFXP(session->Plugin(), Path("saved.fxp")));
+    }
+    fs::create_symlink(Path("saved.fxp"), Path("preset-link.wav"));
+    fs::create_directory(Path("folder.wav"));
+    fs::create_directory(Path("folder.state"));
+    const std::string state = Contents("saved.state"), preset = Contents("saved.fxp");
+    const std::string stateIn = Path("saved.state"), presetIn = Path("saved.fxp");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string errorPart;
+    } cases[] = {
+        {{in, stateIn, "--state-in", stateIn}, 2, "refusing to overwrite the input " + stateIn},
+        {{in, (dir / "." / "saved.state").string(), "--state-in", stateIn}, 2, "overwrite the input " + stateIn},
+        {{in, Path("preset-link.wav"), "--preset", presetIn}, 2, "overwrite the input " + presetIn},
+        {{in, Path("out.wav"), "--preset", presetIn, "--state-out", presetIn}, 2, "overwrite the input " + presetIn},
+        {{in, Path("out.wav"), "--state-out", Path("./out.wav")}, 2, "the output and the state file must differ"},
+        {{in, Path("folder.wav")}, 1, "cannot write " + Path("folder.wav") + ": Is a directory"},
+        {{in, Path("out.wav"), "--state-out", Path("folder.state")}, 1,
+         "cannot write " + Path("folder.state") + ": Is a directory"},
+    };
+    const auto before = Entries();
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args, error), c.code) << c.args[1];
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(Entries(), before) << c.args[1];
+        EXPECT_TRUE(fs::is_empty(Path("folder.wav")) && fs::is_empty(Path("folder.state")));
+    }
+    EXPECT_EQ(Contents("saved.state"), state);
+    EXPECT_EQ(Contents("saved.fxp"), preset);
+
+    // The state read may be replaced by the state written: learning carried on in one file.
+    ASSERT_EQ(Run({in, Path("out.wav"), "--state-in", stateIn, "--state-out", stateIn, "--amount", "70"}, error), 0)
+        << error;
+    const std::string carried = Contents("saved.state");
+    EXPECT_NE(carried.find(R"({"name":"Compresison Amount","value":70.0})"), std::string::npos) << carried;
+    EXPECT_TRUE(HostSession::Create()->RestoreState(std::vector<uint8_t>(carried.begin(), carried.end())));
+}
+
+TEST_F(RenderRates, RefusesRatesThePluginDoesNotProcessContainersThatMisstateThemAndEmptyInputs)
+{
+    const std::string sine = WriteSignal("sine.wav", 1, 0.1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string sine48 = WriteSignal("sine48.wav", 1, 0.1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string above = WriteSignal("above.wav", 1, 0.01, 384001, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string far = WriteSignal("far.wav", 1, 0.01, 768000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string empty = WriteSamples("empty.wav", {}, 48000);
+    const struct {
+        std::string in;
+        const char* out;
+        std::string errorPart;
+    } cases[] = {
+        {above, "out.wav", above + " is at 384001 Hz; the plug-in processes 1 to 384000 Hz"},
+        {far, "out.wav", far + " is at 768000 Hz"},
+        {sine, "out.wve", "out.wve: WVE (Psion Series 3) cannot record 44100 Hz: it would read as 8000 Hz"},
+        {sine, "out.htk", "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247 Hz"},
+        {sine, "out.sds", "cannot record 44100 Hz: it would read as 44101 Hz"},
+        {sine48, "out.xi", "cannot record 48000 Hz: it would read as 44100 Hz"},
+        {sine, "out.sd2", "SD2 (Sound Designer II) keeps part of the file in a resource fork"},
+        {empty, "out.flac", empty + " holds no audio"},
+        {empty, "out.mp3", empty + " holds no audio"},
+        {empty, "out.opus", empty + " holds no audio"},
+    };
+    const auto before = Entries();
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Run({c.in, Path(c.out)}, error), 1) << c.out;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(Entries(), before) << c.out;
+    }
+}
+
+TEST_F(RenderRates, RatesAtTheEdgesRenderWithTheModelsAtThatRate)
+{
+    const struct {
+        int rate;
+        int format;
+        const char* out;
+        int written;
+    } cases[] = {
+        {1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "one.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {384000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "highest.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        // 8-bit VOC would store 44100 Hz as 44107 Hz; 16-bit stores it exactly.
+        {44100, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "u8.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},
+    };
+    for (const auto& c : cases) {
+        const std::string in = WriteSamples("in.wav", std::vector<double>(2000, 0.25), c.rate, c.format);
+        std::string error;
+        ASSERT_EQ(Run({in, Path(c.out), "--stats"}, error), 0) << c.out << ": " << error;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(Path(c.out).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << c.out;
+        sf_close(file);
+        EXPECT_EQ(info.samplerate, c.rate) << c.out;
+        EXPECT_EQ(info.format, c.written) << c.out;
+        EXPECT_EQ(info.frames, 2000) << c.out;
+        char modelRate[64];
+        std::snprintf(modelRate, sizeof modelRate, "Sample Rate: %d.00 Hz", c.rate);
+        EXPECT_NE(output.find(modelRate), std::string::npos) << c.out << "\n" << output;
+    }
+}
+
+TEST_F(RenderCommandLine, TheUsualFormsParseAndEveryOccurrenceOfAnOptionIsChecked)
+{
+    const std::string tiny = "0." + std::string(400, '0') + "1";  // below the smallest double
+    const struct {
+        std::vector<std::string> args;
+        std::optional<int> type;
+        std::optional<double> inputGain;
+        std::string output;
+        std::string stateIn;
+    } accepted[] = {
+        {{"in.wav", "out.wav", "--type=fat", "--input-gain=-6"}, 2, -6.0, "out.wav", ""},
+        {{"in.wav", "--type", "tight", "--type", "fat", "out.wav"}, 2, std::nullopt, "out.wav", ""},
+        {{"in.wav", "--input-gain", tiny, "--", "-odd.wav"}, std::nullopt, 0.0, "-odd.wav", ""},
+        {{"--state-in=a=b.state", "in.wav", "out.wav", "--input-gain", "+.5"}, std::nullopt, 0.5, "out.wav", "a=b.state"},
+        {{"in.wav", "--", "--help"}, std::nullopt, std::nullopt, "--help", ""},
+    };
+    for (const auto& c : accepted) {
+        std::string error;
+        const auto options = ParseRenderOptions(c.args, error);
+        ASSERT_TRUE(options) << c.args[2] << ": " << error;
+        EXPECT_FALSE(options->help);
+        EXPECT_EQ(options->type, c.type) << c.args[2];
+        EXPECT_EQ(options->inputGain, c.inputGain) << c.args[2];
+        EXPECT_EQ(options->inputPath, "in.wav");
+        EXPECT_EQ(options->outputPath, c.output);
+        EXPECT_EQ(options->stateIn, c.stateIn);
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* errorPart;
+    } refused[] = {
+        {{"in.wav", "out.wav", "--type", "fat", "--type", "bogus"}, "bad value 'bogus' for --type"},
+        {{"in.wav", "out.wav", "--amount", "0x10"}, "bad value '0x10' for --amount"},
+        {{"in.wav", "out.wav", "--amount", "1e1"}, "bad value '1e1' for --amount"},
+        {{"in.wav", "out.wav", "--input-gain", "1e-320"}, "bad value '1e-320' for --input-gain"},
+        {{"in.wav", "out.wav", "--input-gain", "-inf"}, "--input-gain"},
+        {{"in.wav", "out.wav", "--block", "1.5.1"}, "--block"},
+        {{"in.wav", "out.wav", "--distortion", "."}, "--distortion"},
+        {{"in.wav", "out.wav", "--input-gain", "1" + std::string(400, '0')}, "--input-gain"},
+        {{"in.wav", "out.wav", "--state-out", ""}, "--state-out needs a file name"},
+        {{"in.wav", "out.wav", "--state-in="}, "--state-in needs a file name"},
+        {{"in.wav", "out.wav", "--preset", ""}, "--preset needs a file name"},
+        {{"", "out.wav"}, "need a file name"},
+        {{"in.wav", "out.wav", "--stats=yes"}, "--stats takes no value"},
+        {{"in.wav", "out.wav", "-x"}, "unknown option -x"},
+        {{"in.wav", "out.wav", "--amount"}, "--amount needs a value"},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(c.args, error)) << c.args.back();
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.args.back() << ": " << error;
+    }
+}
+
+TEST_F(RenderCommandLine, HelpAnywhereAmongTheOptionsPrintsTheUsageAndSucceeds)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-h"}, {"in.wav", "out.wav", "--amount", "0", "--help"},
+          {"--type", "bogus", "-h", "in.wav"}, {"--state-out=", "--help"}}) {
+        std::string error;
+        const auto options = ParseRenderOptions(args, error);
+        EXPECT_TRUE(options && options->help) << args.back() << ": " << error;
+    }
+    const RendererEnd end = RunRenderer({{"in.wav", "--amount", "0x10", "--help"}});
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+    EXPECT_EQ(end.printed, kRenderUsage);
+    const RendererEnd refused = RunRenderer({{"in.wav", "out.wav", "--preset", ""}});
+    EXPECT_TRUE(WIFEXITED(refused.status) && WEXITSTATUS(refused.status) == 2) << refused.status;
 }
 
 TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)

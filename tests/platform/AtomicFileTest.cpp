@@ -9,6 +9,8 @@
 #include <csignal>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,60 @@ TEST(AtomicFile, ConcurrentWritersNeverInterleave) {
     ASSERT_EQ(result.size(), 100000u);
     EXPECT_EQ(result, std::string(100000, result[0]));
     EXPECT_EQ(FolderEntries(folder.path()).size(), 1u);
+}
+
+TEST(AtomicFile, AStreamTakesThePathOnlyWhenCommitted) {
+    ScratchFolder folder;
+    const std::string path = folder / "take.wav";
+    WriteWholeFile(path, "earlier");
+    {
+        AtomicFile abandoned(path);
+        ASSERT_TRUE(abandoned.Create());
+        ASSERT_TRUE(abandoned.Write("half", 4));
+        EXPECT_EQ(FolderEntries(folder.path()).size(), 2u);
+    }
+    EXPECT_EQ(ReadWholeFile(path), "earlier");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"take.wav"});
+    AtomicFile whole(path);
+    ASSERT_TRUE(whole.Create());
+    ASSERT_TRUE(whole.Write("whole", 5));
+    ASSERT_TRUE(whole.Finish());
+    EXPECT_EQ(ReadWholeFile(path), "earlier") << "finished, not yet committed";
+    ASSERT_TRUE(whole.Commit());
+    EXPECT_EQ(ReadWholeFile(path), "whole");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST(AtomicFile, ALinkAtTheTemporaryNameIsSkippedNeverFollowed) {
+    ScratchFolder folder;
+    WriteWholeFile(folder / "victim", "keep me");
+    // The names the next files of this process would take, each already a link to the victim.
+    std::string taken;
+    {
+        AtomicFile probe(folder / "out");
+        ASSERT_TRUE(probe.Create());
+        for (const std::string& name : FolderEntries(folder.path())) {
+            if (name != "victim") taken = name;
+        }
+    }
+    const std::string prefix = taken.substr(0, taken.find_last_of('-') + 1);
+    const unsigned next = std::stoul(taken.substr(prefix.size())) + 1;
+    for (unsigned n = next; n < next + 10; ++n) {
+        std::filesystem::create_symlink(folder / "victim", folder / (prefix + std::to_string(n)));
+    }
+    ASSERT_TRUE(WriteFileAtomically(folder / "out", "new", 3));
+    EXPECT_EQ(ReadWholeFile(folder / "victim"), "keep me");
+    EXPECT_EQ(ReadWholeFile(folder / "out"), "new");
+    EXPECT_EQ(FolderEntries(folder.path()).size(), 12u) << "the links stay as they were";
+}
+
+TEST(AtomicFile, AFolderAtThePathIsRefusedBeforeAnythingIsWritten) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "out.wav");
+    AtomicFile file(folder / "out.wav");
+    EXPECT_FALSE(file.Create());
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.wav"});
 }
 
 TEST(FileBytes, ReadsUpToTheCapAndRefusesMore) {
