@@ -87,7 +87,7 @@ public:
     // Slot order of historyFluctuationCount and historyMean.
     enum HistorySlot { kThresholdHistory = 0, kRatioHistory, kAttackHistory, kReleaseHistory, kHistoryCount };
 
-    static constexpr double kMaxSampleRate = 384000.0;
+    static constexpr double kMaxSampleRate = DynamicsAnalyzer::kMaxSampleRate;  // one limit for the engine
     static constexpr int kMaxBlockSize = 8192;
     static constexpr int kMaxChannels = 32;
 
