@@ -79,7 +79,13 @@ TEST(PresetPath, NamesThatAreNotPlainFileNamesNameNoPreset) {
                                    // invisible format characters only: U+200B, U+2060, a byte-order mark, U+200E,
                                    // a soft hyphen, and an emoji tag sequence without its emoji
                                    "\xe2\x80\x8b", "\xe2\x81\xa0", "\xef\xbb\xbf", "\xe2\x80\x8e", "\xc2\xad",
-                                   "\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", " \xe2\x80\x8b\xc2\xa0\xe2\x81\xa0 "}) {
+                                   "\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", " \xe2\x80\x8b\xc2\xa0\xe2\x81\xa0 ",
+                                   // the rest of what Unicode ignores by default: a grapheme joiner, variation
+                                   // selectors (U+FE0F, U+FE00, U+E0100, the Mongolian U+180B), the Khmer U+17B4,
+                                   // the Hangul fillers U+3164, U+115F, U+1160, U+FFA0, an unassigned U+2065
+                                   "\xcd\x8f", "\xef\xb8\x8f", "\xef\xb8\x80", "\xf3\xa0\x84\x80", "\xe1\xa0\x8b",
+                                   "\xe1\x9e\xb4", "\xe3\x85\xa4", "\xe1\x85\x9f", "\xe1\x85\xa0", "\xef\xbe\xa0",
+                                   "\xe2\x81\xa5", "\xe3\x85\xa4\xef\xb8\x8f \xcd\x8f"}) {
         EXPECT_FALSE(UserPresetPath("/s/V", name)) << name;
     }
 }
@@ -124,6 +130,14 @@ TEST(PresetPath, SavingDropsWhatShowsNothingAtTheEndsOfTheName) {
         {"\xe2\x80\x8b " + family + " Kit \xe2\x81\xa0", family + " Kit"},
         {"Kit " + england + " ", "Kit " + england},
         {"\xd8\x80\xd9\xa1", "\xd8\x80\xd9\xa1"},  // an Arabic number sign is drawn over the digit after it
+        {"\xe3\x85\xa4" "Bus\xef\xbe\xa0", "Bus"},                 // Hangul fillers U+3164, U+FFA0
+        {"\xef\xb8\x8f" "Bus \xcd\x8f\xe1\x9e\xb4", "Bus"},       // U+FE0F; U+034F, U+17B4
+        // a variation selector after a character picks its look (the emoji heart, not the text one); a second
+        // selects nothing
+        {"Kit \xe2\x9d\xa4\xef\xb8\x8f ", "Kit \xe2\x9d\xa4\xef\xb8\x8f"},
+        {"Kit \xe2\x9d\xa4\xef\xb8\x8f\xef\xb8\x8f", "Kit \xe2\x9d\xa4\xef\xb8\x8f"},
+        {"\xe8\x91\x9b\xf3\xa0\x84\x80", "\xe8\x91\x9b\xf3\xa0\x84\x80"},  // an ideograph's variant: U+845B U+E0100
+        {"Bus \xef\xb8\x8f", "Bus"},
         {"\xe2\x80\x8b", std::nullopt},
         {" \xe2\x80\x8b\xc2\xa0\xe2\x81\xa0 ", std::nullopt},
         {"\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", std::nullopt},
@@ -159,8 +173,10 @@ TEST(UserPresetList, ListsFilesEndingInLowerCaseFxp) {
 // as the file has it, since loading it takes that name, in the folder's order.
 TEST(UserPresetList, LeavesOutNamesThatShowNothingAndKeepsTheOthersAsTheyAre) {
     ScratchFolder folder;
-    const std::vector<std::string> invisible = {"", " ", "\t", "\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa0", "\xe2\x80\x8e "};
-    const std::vector<std::string> shown = {" Bus", "Bus", "Bus ", "\xe2\x80\x8b" "Drums", "Caf\xe9"};
+    const std::vector<std::string> invisible = {"", " ", "\t", "\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa0", "\xe2\x80\x8e ",
+                                                "\xe3\x85\xa4", "\xef\xb8\x8f", "\xcd\x8f\xe1\x85\x9f"};
+    const std::vector<std::string> shown = {" Bus", "Bus", "Bus ", "\xe2\x80\x8b" "Drums", "Caf\xe9",
+                                            "\xe2\x9d\xa4\xef\xb8\x8f"};
     for (const auto& names : {invisible, shown}) {
         for (const std::string& name : names) WriteWholeFile(folder / (name + ".fxp"), "x");
     }

@@ -228,6 +228,35 @@ test("number boxes send valid numbers, clamp to the range and refuse empty or no
   await s.close();
 });
 
+test("a step of a number box is sent at once, from the number typed, within the range; a disabled box steps nothing", async () => {
+  const s = await editor();
+  const cases = [
+    { typed: "-12", key: "ArrowUp", dB: -11.9 },
+    { typed: "-12,04", key: "ArrowDown", dB: -12.1 },
+    { typed: "14.96", key: "ArrowUp", dB: 15 },
+    { typed: "99", key: "ArrowDown", dB: 14.9 },
+  ];
+  for (const { typed, key, dB } of cases) {
+    await s.clearSent();
+    await s.page.click("#input-gain-val");
+    await s.page.keyboard.type(typed);
+    await s.page.keyboard.press(key);
+    const sent = await s.sentValues();
+    assert.equal(sent.length, 1, `${typed} ${key}`);
+    near(sent[0].value, (dB + 30) / 45, `${typed} ${key}`);
+    assert.equal(await s.page.inputValue("#input-gain-val"), String(dB), `${typed} ${key}`);
+  }
+  // LINK I/O is on: the output gain follows the input
+  await s.clearSent();
+  await s.page.click("#output-gain-val");
+  await s.page.keyboard.press("ArrowUp");
+  await s.page.mouse.wheel(0, -100);
+  await s.page.keyboard.press("Enter");
+  assert.deepEqual(await s.sentValues(), []);
+  assert.equal(await s.page.inputValue("#output-gain-val"), "0");
+  await s.close();
+});
+
 test("the character radios send the chosen type and keep one checked", async () => {
   const s = await editor();
   const checked = () => s.page.evaluate(() => [...document.querySelectorAll("[name=comptype]")].filter((r) => r.checked).map((r) => r.id));

@@ -4,7 +4,7 @@ class iVerticalFader extends iDraggable {
     super(options);
     this._gearing = 0.5;
     this._cap = this._domElement.querySelector(".cursor");
-    this._box = bindNumberBox(this, options.inputValueId);
+    this._box = NumberBox.forId(this, options.inputValueId);
     window.addEventListener("resize", () => this.updateFader());
     this.setValue(this._value);
   }
@@ -18,6 +18,6 @@ class iVerticalFader extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateFader();
-    if (this._box) this._box.show(this._displayText());
+    if (this._box) this._box.follow();
   }
 }

@@ -4,7 +4,7 @@ class iRotatingKnob extends iDraggable {
     super(options);
     this._gearing = 2;
     this._rotator = this._domElement.querySelector(".rotator");
-    this._box = bindNumberBox(this, options.inputValueId);
+    this._box = NumberBox.forId(this, options.inputValueId);
     this.setValue(this._value);
   }
 
@@ -17,6 +17,6 @@ class iRotatingKnob extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateKnob();
-    if (this._box) this._box.show(this._displayText());
+    if (this._box) this._box.follow();
   }
 }

@@ -21,18 +21,8 @@ class iDraggableInput extends iDraggable {
         }, 10);
       }
     });
-    input.addEventListener("click", () => {
-      if (!this._disabled) input.select();
-    });
-    this._text = new NumberBoxText(input);
-    const apply = () => {
-      if (!this._disabled) this.setValue(this.toNormalized(this._text.enteredNumber()));
-      this._text.show(this._displayText());
-    };
-    input.addEventListener("blur", apply);
-    input.addEventListener("keydown", (e) => {
-      if (e.keyCode === 13) input.blur();
-    });
+    // the wheel over it drags it, as over any draggable
+    this._box = new NumberBox(this, input, { wheel: false });
   }
 
   setValue(v) {
@@ -46,6 +36,6 @@ class iDraggableInput extends iDraggable {
       v = this.toNormalized(real);
     }
     super.setValue(v);
-    this._text.show(this._displayText());
+    if (this._box) this._box.follow();
   }
 }

@@ -1,0 +1,131 @@
+// What the user types into a number box is theirs until Enter or leaving the box applies it, or Escape drops it;
+// the arrow keys and the wheel over a focused box step the parameter from its value. Against the plug-in of each
+// deliverable, so the values that interrupt an edit come as the plug-in sends them.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launchBrowser } from "./harness.mjs";
+import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
+
+let browser;
+const running = new Set();
+before(async () => (browser = await launchBrowser()));
+after(async () => {
+  for (const end of running) await end();
+  await browser.close();
+});
+
+async function session(flavour) {
+  const settings = scratchSettingsRoot();
+  const host = await EditorHost.start(flavour, settings.root);
+  const editor = await openEditor(browser, host);
+  const close = async () => {
+    running.delete(close);
+    await editor.close();
+    await host.close();
+    settings.remove();
+  };
+  running.add(close);
+  editor.end = async () => {
+    assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
+    await close();
+  };
+  await editor.start();
+  await editor.idle(); // the page's set-up has taken the plug-in's values
+  return editor;
+}
+
+// Input gain: -30..15 dB; compression amount: 1..100 %.
+const inputGainDb = (editor) => editor.hostValues["0"] * 45 - 30;
+const amountPercent = (editor) => editor.hostValues["3"] * 99 + 1;
+const sentFor = (editor, from, paramIdx) =>
+  editor.posted.slice(from).filter((m) => m.msg === "SPVFUI" && m.paramIdx === paramIdx);
+
+async function hostSets(editor, index, value) {
+  await editor.command({ cmd: "setParameter", index, value });
+  await editor.idle();
+}
+
+async function dragResizeHandle(editor) {
+  const handle = await editor.page.locator("#resize-handle").boundingBox();
+  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
+  await editor.page.mouse.down();
+  await editor.page.mouse.move(900, 300);
+  await editor.pump();
+  await editor.page.mouse.up();
+  await editor.frames(2);
+}
+
+const interruptions = [
+  ["the host automates input gain to +5 dB", (editor) => hostSets(editor, 0, 35 / 45)],
+  ["the host sends the unchanged value again", (editor) => hostSets(editor, 0, 30 / 45)],
+  ["the resize handle is dragged", dragResizeHandle],
+];
+
+for (const flavour of ["windows", "macos"]) {
+  test(`${flavour}: a typed edit outlives the plug-in's values and redraws, and Enter applies it`, async () => {
+    const editor = await session(flavour);
+    for (const [what, interrupt] of interruptions) {
+      await hostSets(editor, 0, 30 / 45);
+      const from = editor.posted.length;
+      await editor.page.click("#input-gain-val");
+      await editor.page.keyboard.type("-1");
+      await interrupt(editor);
+      assert.equal(await editor.page.inputValue("#input-gain-val"), "-1", what);
+      await editor.page.keyboard.type("2");
+      await editor.page.keyboard.press("Enter");
+      await editor.pump();
+      await editor.idle();
+      assert.ok(Math.abs(inputGainDb(editor) + 12) < 1e-9, `${what}: ${inputGainDb(editor)} dB`);
+      assert.equal(sentFor(editor, from, 0).length, 1, what);
+      assert.equal(await editor.page.inputValue("#input-gain-val"), "-12", what);
+    }
+    // a focused box without an edit follows the plug-in
+    await editor.page.click("#input-gain-val");
+    await hostSets(editor, 0, 35 / 45);
+    assert.equal(await editor.page.inputValue("#input-gain-val"), "5");
+    await editor.end();
+  });
+
+  test(`${flavour}: Escape drops an edit: the box shows the value again and nothing is sent`, async () => {
+    const editor = await session(flavour);
+    const from = editor.posted.length;
+    await editor.page.click("#input-gain-val");
+    await editor.page.keyboard.type("12");
+    await editor.page.keyboard.press("Escape");
+    assert.equal(await editor.page.inputValue("#input-gain-val"), "0");
+    await editor.page.mouse.click(400, 4); // the page's margin, beside every control
+    await editor.pump();
+    await editor.idle();
+    assert.deepEqual(sentFor(editor, from, 0), []);
+    assert.equal(await editor.page.inputValue("#input-gain-val"), "0");
+    await editor.end();
+  });
+
+  test(`${flavour}: the arrow keys and the wheel over a focused box step from the value, never the wrong way`, async () => {
+    const editor = await session(flavour);
+    // the learning overlay covers the knobs until the three models have learned
+    await editor.audio({ signal: "drums", seconds: 12, amplitude: 0.9 });
+    await editor.idle();
+    assert.equal(await editor.overlayShown(), false);
+    const box = "#knob-comp-amount-val";
+    // one step of the parameter (1 %) from what the box shows, so the value always moves that way
+    const steps = [
+      ["ArrowUp", () => editor.page.keyboard.press("ArrowUp"), 83],
+      ["ArrowDown", () => editor.page.keyboard.press("ArrowDown"), 81],
+      ["the wheel up", () => editor.page.mouse.wheel(0, -100), 83],
+      ["the wheel down", () => editor.page.mouse.wheel(0, 100), 81],
+    ];
+    for (const [what, step, percent] of steps) {
+      await hostSets(editor, 3, 81.475 / 99); // 82.475 %, which the box shows as 82
+      assert.equal(await editor.page.inputValue(box), "82");
+      await editor.page.click(box);
+      await step();
+      await editor.page.keyboard.press("Enter");
+      await editor.pump();
+      await editor.idle();
+      assert.ok(Math.abs(amountPercent(editor) - percent) < 1e-6, `${what}: ${amountPercent(editor)} %`);
+      assert.equal(await editor.page.inputValue(box), String(percent), what);
+    }
+    await editor.end();
+  });
+}
