@@ -109,7 +109,8 @@ sf_count_t FramesIn(const std::string& path)
 
 // An input that ends before its header or stream says, whose decoder gives up, or that holds no audio, is refused
 // whatever the output's format, and the run leaves the folder as it was: no output, no state, an earlier output
-// untouched. Whole files render whole, including those whose length the container only lets a reader estimate.
+// untouched. Whole files render whole, including those whose length the container only lets a reader estimate, and
+// so do the renders of them.
 TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWhole)
 {
     const std::string wav = WriteSine("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -179,7 +180,11 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
                 } else {
                     EXPECT_EQ(FramesIn(Path(out)), c.framesRendered);
                 }
+                // What the renderer writes, it reads back whole.
+                const RendererEnd again = RunRenderer({{Path(out), Path("again.wav")}});
+                EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.printed;
                 fs::remove(Path("out.state"));
+                fs::remove(Path("again.wav"));
                 continue;
             }
             EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << end.printed;
