@@ -114,17 +114,21 @@ SoundFile SoundFile::OpenForReading(const std::string& path)
         sound.error = std::strerror(errno);
         return sound;
     }
+    struct stat status {};
+    if (fstat(sound.owned, &status) == 0 && S_ISDIR(status.st_mode)) {
+        sound.error = std::strerror(EISDIR);
+        return sound;
+    }
     sound.file = sf_open_fd(sound.owned, SFM_READ, &sound.info, SF_FALSE);
     if (!sound.file) {
         sound.error = LibraryError(nullptr);
         return sound;
     }
     // A pipe's length is what arrives.
-    struct stat status {};
-    if (fstat(sound.owned, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode)) {
         return sound;
     }
-    if ((sound.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+    if ((sound.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {  // opened again with its end out of reach
         sf_close(sound.file);
         sound.info = SF_INFO{};
         sound.calls = std::make_unique<Descriptor>(Descriptor{sound.owned, true});

@@ -660,7 +660,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* errorPart;
+        std::string errorPart;
     };
     const std::string out = Path("out.wav");
     const Case cases[] = {
@@ -677,6 +677,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{stereo}, 2, "expected an input and an output"},
         {{Path("missing.wav"), out}, 1, "cannot read"},
         {{Path("text.wav"), out}, 1, "cannot read"},
+        {{dir.string(), out}, 1, "cannot read " + dir.string() + ": Is a directory"},
         {{surround, out}, 1, "only mono and stereo"},
         {{stereo, out, "--state-in", Path("missing.state")}, 1, "missing.state: No such file or directory"},
         {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
