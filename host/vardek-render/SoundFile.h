@@ -41,7 +41,7 @@ public:
     const SampleCounts& Counts() const { return counts; }
     // The largest magnitude read, or written after clipping.
     double Peak() const { return peak; }
-    // The errno of the first system call that failed while writing, 0 for none.
+    // The errno of the first system call that failed while writing, or reading an MP3; 0 for none.
     int SystemError() const;
 
     // Up to nFrames frames into channels[c][0..]; returns the frames read.
