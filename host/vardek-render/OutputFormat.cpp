@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -98,6 +99,29 @@ std::string FormatName(int format)
     return sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 ? info.name : "unknown";
 }
 
+// The containers that record a sample period rather than a rate, in whole steps of which a second holds this
+// many: the library writes the period cut to whole steps and reads back a rate rounded to whole hertz, which may
+// hide the difference (11025 Hz in .htk is recorded as 11025.36 Hz).
+constexpr std::pair<int, long long> kPeriodSteps[] = {{SF_FORMAT_HTK, 10'000'000}, {SF_FORMAT_SDS, 1'000'000'000}};
+
+// The rate a container records for rate, as exactly as it records it.
+double RecordedRate(int major, int rate)
+{
+    for (const auto& [periodMajor, steps] : kPeriodSteps) {
+        if (periodMajor == major) {
+            return static_cast<double>(steps) / static_cast<double>(steps / rate);
+        }
+    }
+    return rate;
+}
+
+std::string Hertz(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, rate == static_cast<long long>(rate) ? "%.0f Hz" : "%.2f Hz", rate);
+    return text;
+}
+
 // Frames enough for every container to write a file that reads back: with none, FLAC writes nothing at all.
 constexpr int kProbeFrames = 64;
 
@@ -132,7 +156,7 @@ int RateReadBack(int format, const SF_INFO& input, std::string& why)
     lseek(memory.descriptor, 0, SEEK_SET);
     SNDFILE* file = sf_open_fd(memory.descriptor, SFM_READ, &read, SF_FALSE);
     if (!file) {
-        why = std::string("it does not read back: ") + sf_strerror(nullptr);
+        why = "it does not read back: " + LibraryError(nullptr);
         return 0;
     }
     sf_close(file);
@@ -149,6 +173,10 @@ int PickEncoding(const OutputContainer& container, const SF_INFO& input, Takes t
     // A lossy input's encoding is not carried over: the render is decoded audio by then, and the library's check
     // passes lossy encodings it cannot write (MPEG layers I and II, MP3 in WAV).
     const int inputEncoding = input.format & SF_FORMAT_SUBMASK;
+    // Unsigned 8-bit is WAV's way; AIFF would keep it only as a compressed AIFC that other readers refuse.
+    if (inputEncoding == SF_FORMAT_PCM_U8 && takes(SF_FORMAT_PCM_S8)) {
+        return SF_FORMAT_PCM_S8;
+    }
     const LosslessEncoding* lossless = FindLossless(inputEncoding);
     if (lossless && takes(inputEncoding)) {
         return inputEncoding;
@@ -231,6 +259,13 @@ int ChooseOutputFormat(const OutputContainer& container, const SF_INFO& input, s
         if (sf_format_check(&format) != SF_TRUE) {
             return false;
         }
+        if (const double recorded = RecordedRate(container.major, input.samplerate); recorded != input.samplerate) {
+            if (refusal.empty()) {
+                refusal = FormatName(container.major) + " cannot record " + rate + ": it would read as " +
+                          Hertz(recorded);
+            }
+            return false;
+        }
         std::string why;
         const int readBack = RateReadBack(format.format, input, why);
         if (readBack == input.samplerate) {
@@ -241,7 +276,7 @@ int ChooseOutputFormat(const OutputContainer& container, const SF_INFO& input, s
         } else if (refusal.empty()) {
             refusal = readBack == 0 ? DescribeFormat(format.format) + " at " + rate + ": " + why
                                     : FormatName(container.major) + " cannot record " + rate + ": it would read as " +
-                                          std::to_string(readBack) + " Hz";
+                                          Hertz(readBack);
         }
         return false;
     };

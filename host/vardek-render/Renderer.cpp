@@ -157,7 +157,7 @@ bool Process(HostSession& session, SoundFile& input, SoundFile& output, const Re
     std::vector<std::vector<double>> chunk(nChannels, std::vector<double>(chunkFrames));
     std::vector<double*> block(nChannels);
 
-    ProgressBar progress(input.Info().frames);
+    ProgressBar progress(input.DeclaredFrames());
     for (int got; (got = input.Read(chunk, chunkFrames)) > 0;) {
         for (int offset = 0; offset < got; offset += options.blockSize) {
             const int frames = std::min(options.blockSize, got - offset);
@@ -165,10 +165,6 @@ bool Process(HostSession& session, SoundFile& input, SoundFile& output, const Re
                 block[c] = chunk[c].data() + offset;
             }
             session.ProcessBlock(block.data(), block.data(), frames);
-            for (int c = 0; c < nChannels; ++c) {
-                levels.inputPeak = std::max(levels.inputPeak, std::fabs(plugin.GetInputPeak(c)));
-                levels.outputPeak = std::max(levels.outputPeak, std::fabs(plugin.GetOutputPeak(c)));
-            }
             levels.largestReduction = std::max(levels.largestReduction, plugin.GetCompressor().getGainReductionDb());
             done += frames;
             progress.Update(done);
@@ -178,6 +174,10 @@ bool Process(HostSession& session, SoundFile& input, SoundFile& output, const Re
             return false;
         }
     }
+    // The files' own peaks, as the user's meters would show them: the input before the input gain, the output as
+    // written, clipped.
+    levels.inputPeak = input.Peak();
+    levels.outputPeak = output.Peak();
     return true;
 }
 
@@ -208,7 +208,7 @@ bool CheckOutputPaths(const RenderOptions& options, std::string& error)
     return true;
 }
 
-// Checks that the input can be rendered as it is: its channels, a rate the models learn at and some audio.
+// Checks that the input can be rendered as it is: its channels and a rate the models learn at.
 bool CheckInput(const RenderOptions& options, const SF_INFO& info, std::string& error)
 {
     if (info.channels != 1 && info.channels != 2) {
@@ -223,7 +223,25 @@ bool CheckInput(const RenderOptions& options, const SF_INFO& info, std::string& 
                 std::to_string(highest) + " Hz";
         return false;
     }
-    if (info.frames == 0) {
+    return true;
+}
+
+// Once the input is read to its end: it is refused when it ended before it said it would or its decoder gave up,
+// so that a part of it is never passed off as the whole, and when it held no audio. Only the frames read tell the
+// last, as some containers state no length.
+bool CheckWhollyRead(const RenderOptions& options, const SoundFile& input, long long framesRead, std::string& error)
+{
+    const std::string damaged = options.inputPath + " is cut short or damaged: ";
+    const long long declared = input.DeclaredFrames();
+    if (framesRead < declared) {
+        error = damaged + std::to_string(framesRead) + " of " + std::to_string(declared) + " frames could be read";
+        return false;
+    }
+    if (const std::string failure = input.ReadFailure(); !failure.empty()) {
+        error = damaged + failure;
+        return false;
+    }
+    if (framesRead == 0) {
         error = options.inputPath + " holds no audio";
         return false;
     }
@@ -295,7 +313,8 @@ int Render(const RenderOptions& options, std::string& error)
     session->StartProcessing();
     Levels levels;
     long long done = 0;
-    if (!Process(*session, input, output, options, levels, done, error)) {
+    if (!Process(*session, input, output, options, levels, done, error) ||
+        !CheckWhollyRead(options, input, done, error)) {
         return 1;
     }
     // Both files whole and on disk before either takes its name, so that a failure leaves neither.

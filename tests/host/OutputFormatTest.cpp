@@ -93,6 +93,9 @@ TEST(OutputFormat, KeepsALosslessEncodingTheContainerTakesElseUsesTheContainersO
         {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
         {SF_FORMAT_CAF | SF_FORMAT_ALAC_20, 2, 96000, "out.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_20},
+        // As signed: AIFF holds unsigned 8-bit only as an AIFC that other readers refuse.
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8},
+        {SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, 8000, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
         // Not taken by the container.
         {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 48000, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
@@ -141,8 +144,11 @@ TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSay
     };
     const Case cases[] = {
         {"out.wve", 1, 44100, "WVE (Psion Series 3) cannot record 44100 Hz: it would read as 8000 Hz"},
-        {"out.htk", 1, 44100, "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247 Hz"},
-        {"out.sds", 1, 44100, "SDS (Midi Sample Dump Standard) cannot record 44100 Hz: it would read as 44101 Hz"},
+        {"out.htk", 1, 44100, "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247.79 Hz"},
+        {"out.sds", 1, 44100, "SDS (Midi Sample Dump Standard) cannot record 44100 Hz: it would read as 44101.43 Hz"},
+        // Periods in whole steps of 100 ns and of 1 ns, which the library reads back rounded to the rate asked for.
+        {"out.htk", 1, 11025, "HTK (HMM Tool Kit) cannot record 11025 Hz: it would read as 11025.36 Hz"},
+        {"out.sds", 1, 48000, "SDS (Midi Sample Dump Standard) cannot record 48000 Hz: it would read as 48000.77 Hz"},
         {"out.xi", 1, 48000, "cannot record 48000 Hz: it would read as 44100 Hz"},
         {"out.iff", 1, 96000, "cannot record 96000 Hz: it would read as 30464 Hz"},
         // The Vorbis encoder takes no audio at this rate.
@@ -157,6 +163,11 @@ TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSay
         EXPECT_EQ(ChooseOutputFormat(*ContainerForName(c.name), input, &why), 0) << c.name;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     }
+    // Rates whose periods are whole steps.
+    EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.htk"), InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 16000)),
+              SF_FORMAT_HTK | SF_FORMAT_PCM_16);
+    EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.sds"), InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000)),
+              SF_FORMAT_SDS | SF_FORMAT_PCM_16);
     // A raw file claims no rate, so it misstates none.
     EXPECT_EQ(ChooseOutputFormat(*ContainerForName("out.raw"), InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100)),
               SF_FORMAT_RAW | SF_FORMAT_PCM_24);

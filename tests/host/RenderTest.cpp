@@ -207,6 +207,10 @@ void ExpectSoundsAs(const std::vector<double>& written, const std::vector<double
         noise += (written[i] - made[i]) * (written[i] - made[i]);
     }
     switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        EXPECT_LE(largest, 1.5 / 128.0) << what;
+        break;
     case SF_FORMAT_PCM_16:
         EXPECT_LE(largest, 1.5 / 32768.0) << what;
         break;
@@ -224,6 +228,7 @@ void ExpectSoundsAs(const std::vector<double>& written, const std::vector<double
 TEST_F(Render, WritesTheFormatTheOutputsNameAsksFor)
 {
     constexpr int kWav = SF_FORMAT_WAV, kFlac = SF_FORMAT_FLAC, kAiff = SF_FORMAT_AIFF, kW64 = SF_FORMAT_W64;
+    constexpr int kS8 = SF_FORMAT_PCM_S8, kU8 = SF_FORMAT_PCM_U8;
     constexpr int k16 = SF_FORMAT_PCM_16, k24 = SF_FORMAT_PCM_24, kFloat = SF_FORMAT_FLOAT;
     constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS, kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     const char* const outputs[] = {"wav", "flac", "aiff", "ogg", "mp3", "W64"};
@@ -237,6 +242,8 @@ TEST_F(Render, WritesTheFormatTheOutputsNameAsksFor)
         {"pcm24.wav", kWav | k24, {kWav | k24, kFlac | k24, kAiff | k24, kVorbis, kMp3, kW64 | k24}},
         {"float.wav", kWav | kFloat, {kWav | kFloat, kFlac | k24, kAiff | kFloat, kVorbis, kMp3, kW64 | kFloat}},
         {"pcm16.flac", kFlac | k16, {kWav | k16, kFlac | k16, kAiff | k16, kVorbis, kMp3, kW64 | k16}},
+        // 8-bit as each container stores it: unsigned in the RIFF kin, signed elsewhere (AIFF never as AIFC 'raw ').
+        {"u8.wav", kWav | kU8, {kWav | kU8, kFlac | kS8, kAiff | kS8, kVorbis, kMp3, kW64 | kU8}},
         {"lossy.mp3", kMp3, {kWav | k24, kFlac | k24, kAiff | k24, kVorbis, kMp3, kW64 | k24}},
     };
     for (const Input& input : inputs) {
@@ -379,8 +386,8 @@ TEST_F(RenderWriteFailures, AFileSizeLimitFailsTheRenderWithTheSystemsReasonAndL
         const auto before = Entries();
         const RendererEnd end = RunRenderer({{in, Path(out), "--state-out", Path("new.state")}, 4096});
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << out << ": " << end.printed;
-        EXPECT_NE(end.printed.find("cannot write " + Path(out) + ": File too large\n"), std::string::npos)
-            << end.printed;
+        // Nothing else: no line of the library's own either.
+        EXPECT_EQ(end.printed, "vardek-render: cannot write " + Path(out) + ": File too large\n");
         EXPECT_EQ(Entries(), before) << out;
         EXPECT_EQ(Contents(out), "earlier result") << out;
     }
@@ -513,6 +520,7 @@ TEST_F(RenderRates, RefusesRatesThePluginDoesNotProcessContainersThatMisstateThe
 {
     const std::string sine = WriteSignal("sine.wav", 1, 0.1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string sine48 = WriteSignal("sine48.wav", 1, 0.1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string sine11 = WriteSignal("sine11.wav", 1, 0.1, 11025, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string above = WriteSignal("above.wav", 1, 0.01, 384001, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string far = WriteSignal("far.wav", 1, 0.01, 768000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string empty = WriteSamples("empty.wav", {}, 48000);
@@ -524,8 +532,9 @@ TEST_F(RenderRates, RefusesRatesThePluginDoesNotProcessContainersThatMisstateThe
         {above, "out.wav", above + " is at 384001 Hz; the plug-in processes 1 to 384000 Hz"},
         {far, "out.wav", far + " is at 768000 Hz"},
         {sine, "out.wve", "out.wve: WVE (Psion Series 3) cannot record 44100 Hz: it would read as 8000 Hz"},
-        {sine, "out.htk", "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247 Hz"},
-        {sine, "out.sds", "cannot record 44100 Hz: it would read as 44101 Hz"},
+        {sine, "out.htk", "HTK (HMM Tool Kit) cannot record 44100 Hz: it would read as 44247.79 Hz"},
+        {sine11, "out.htk", "HTK (HMM Tool Kit) cannot record 11025 Hz: it would read as 11025.36 Hz"},
+        {sine, "out.sds", "cannot record 44100 Hz: it would read as 44101.43 Hz"},
         {sine48, "out.xi", "cannot record 48000 Hz: it would read as 44100 Hz"},
         {sine, "out.sd2", "SD2 (Sound Designer II) keeps part of the file in a resource fork"},
         {empty, "out.flac", empty + " holds no audio"},
@@ -553,6 +562,8 @@ TEST_F(RenderRates, RatesAtTheEdgesRenderWithTheModelsAtThatRate)
         {384000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "highest.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
         // 8-bit VOC would store 44100 Hz as 44107 Hz; 16-bit stores it exactly.
         {44100, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "u8.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},
+        // A period of whole 100 ns steps.
+        {16000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "exact.htk", SF_FORMAT_HTK | SF_FORMAT_PCM_16},
     };
     for (const auto& c : cases) {
         const std::string in = WriteSamples("in.wav", std::vector<double>(2000, 0.25), c.rate, c.format);
@@ -649,7 +660,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* errorPart;
+        std::string errorPart;
     };
     const std::string out = Path("out.wav");
     const Case cases[] = {
@@ -666,6 +677,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{stereo}, 2, "expected an input and an output"},
         {{Path("missing.wav"), out}, 1, "cannot read"},
         {{Path("text.wav"), out}, 1, "cannot read"},
+        {{dir.string(), out}, 1, "cannot read " + dir.string() + ": Is a directory"},
         {{surround, out}, 1, "only mono and stereo"},
         {{stereo, out, "--state-in", Path("missing.state")}, 1, "missing.state: No such file or directory"},
         {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
@@ -1019,6 +1031,42 @@ TEST_F(RenderSummary, PeaksAndGainReductionAreTheWholeFilesOnBothChannels)
     EXPECT_NEAR(Figure("Peak in:"), Decibels(peakIn), kPrinted) << output;
     EXPECT_NEAR(Figure("Peak out:"), Decibels(peakOut), kPrinted) << output;
     EXPECT_NEAR(Figure("Largest gain reduction:"), -Decibels(smallestGain), kPrinted) << output;
+}
+
+// The peaks a user compares with their own meters: the input file's, before the input gain, and the output file's,
+// clipped where its encoding holds no more than full scale.
+TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
+{
+    constexpr int kRate = 48000, kFrames = 4800;
+    std::vector<double> in;
+    for (int i = 0; i < kFrames; ++i) {
+        in.push_back(0.7 * std::sin(0.05 * i));
+    }
+    const std::string input = WriteSamples("in.wav", in, 1, kRate);
+    const auto peak = [](const std::vector<double>& samples) {
+        double largest = 0.0;
+        for (const double sample : samples) {
+            largest = std::max(largest, std::fabs(sample));
+        }
+        return largest;
+    };
+    const std::vector<std::string> louder{"--bypass", "on", "--link", "off", "--output-gain", "12"};
+    const struct {
+        const char* out;
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"quieter.wav", {"--input-gain", "-2.5"}},
+        {"clipped.flac", louder},  // 24-bit
+        {"over.wav", louder},      // double, which keeps the overs
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{input, Path(c.out)};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        std::string error;
+        ASSERT_EQ(Run(args, error), 0) << c.out << ": " << error;
+        EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(in)), kPrinted) << c.out << "\n" << output;
+        EXPECT_NEAR(Figure("Peak out:"), Decibels(peak(ReadSamples(Path(c.out)))), kPrinted) << c.out << "\n" << output;
+    }
 }
 
 TEST_F(RenderSummary, TheLengthIsTheInputsWhateverTheBlockSize)
