@@ -195,7 +195,8 @@ TEST_F(RenderReplace, PathsThatCannotBeResolvedAreNeverTheSameFile)
     ASSERT_EQ(chmod(Path("locked").c_str(), 0), 0);
     fs::create_symlink("loop-b.state", Path("loop-a.wav"));
     fs::create_symlink("loop-a.wav", Path("loop-b.state"));
-    const std::string longOut = Path(std::string(252, 'o') + ".wav"), longState = Path(std::string(250, 's') + ".state");
+    const std::string longOut = Path(std::string(252, 'o') + ".wav");
+    const std::string longState = Path(std::string(250, 's') + ".state");
     const struct {
         std::vector<std::string> args;
         std::string refusal, reason;
