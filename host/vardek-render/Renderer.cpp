@@ -15,6 +15,7 @@
 #include "host/vardek-render/RenderFiles.h"
 #include "host/vardek-render/SoundFile.h"
 #include "platform/framework/AtomicFile.h"
+#include "platform/framework/FxpFile.h"
 #include "platform/framework/HostSession.h"
 #include "platform/framework/PresetFiles.h"
 #include "plugin/VardekTolvanic.h"
@@ -105,18 +106,31 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     std::fflush(stdout);
 }
 
-// Why the plug-in refused a state, in the user's words.
-std::string StateRefusalMessage(const std::string& file, StateRefusal refusal)
+// Why the plug-in refused a state or a preset ("state", "preset"), in the user's words.
+std::string RefusalMessage(const std::string& file, const std::string& kind, StateRefusal refusal)
 {
-    const std::string cannot = file + " is not a state this plug-in can restore";
+    const std::string cannot = file + " is not a " + kind + " this plug-in can restore";
     switch (refusal) {
     case StateRefusal::CutShort: return cannot + ": it is cut short";
     case StateRefusal::Damaged: return cannot + ": it is damaged";
     case StateRefusal::ValueOutOfRange: return cannot + ": a value in it is out of range";
-    case StateRefusal::NotThisPlugins: return file + " is not a state of this plug-in";
+    case StateRefusal::NotThisPlugins: return file + " is not a " + kind + " of this plug-in";
     case StateRefusal::None: break;
     }
     return cannot;
+}
+
+// A preset's refusal in the state reader's terms: the state inside it has its own reason.
+StateRefusal PresetRefusal(FxpRefusal refusal, const VardekTolvanic& plugin)
+{
+    switch (refusal) {
+    case FxpRefusal::NotThisPlugins: return StateRefusal::NotThisPlugins;
+    case FxpRefusal::CutShort: return StateRefusal::CutShort;
+    case FxpRefusal::ValueOutOfRange: return StateRefusal::ValueOutOfRange;
+    case FxpRefusal::StateRefused: return plugin.LastStateRefusal();
+    case FxpRefusal::None: break;
+    }
+    return StateRefusal::None;
 }
 
 // The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
@@ -124,6 +138,7 @@ std::string StateRefusalMessage(const std::string& file, StateRefusal refusal)
 bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_INFO& info,
                   const std::vector<uint8_t>& state, const std::vector<uint8_t>& preset, std::string& error)
 {
+    const auto& plugin = static_cast<const VardekTolvanic&>(session.Plugin());
     session.ConnectChannels(info.channels, info.channels);
     if (!session.SetFormat(static_cast<double>(info.samplerate), options.blockSize)) {
         error = options.inputPath + " has an unusable sample rate";
@@ -131,15 +146,15 @@ bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_I
     }
     if (!options.stateIn.empty()) {
         if (!session.RestoreState(state)) {
-            const auto& plugin = static_cast<const VardekTolvanic&>(session.Plugin());
-            error = StateRefusalMessage(options.stateIn, plugin.LastStateRefusal());
+            error = RefusalMessage(options.stateIn, "state", plugin.LastStateRefusal());
             return false;
         }
     } else {
         session.ApplyAllParameters();
     }
-    if (!options.preset.empty() && !LoadProgramFromFXPBytes(session.Plugin(), preset)) {
-        error = options.preset + " is not a preset this plug-in can restore";
+    FxpRefusal presetRefusal = FxpRefusal::None;
+    if (!options.preset.empty() && !LoadProgramFromFXPBytes(session.Plugin(), preset, &presetRefusal)) {
+        error = RefusalMessage(options.preset, "preset", PresetRefusal(presetRefusal, plugin));
         return false;
     }
     ApplyCommandLineSettings(session, options);
@@ -296,12 +311,12 @@ int Render(const RenderOptions& options, std::string& error)
     // Both outputs exist before the render, so that a folder that cannot be written stops it before it starts.
     std::optional<AtomicFile> stateFile;
     if (!options.stateOut.empty() && !stateFile.emplace(options.stateOut).Create()) {
-        error = CannotWrite(options.stateOut);
+        error = CannotCreate(options.stateOut, *stateFile);
         return 1;
     }
     AtomicFile outputFile(options.outputPath);
     if (!outputFile.Create()) {
-        error = CannotWrite(options.outputPath);
+        error = CannotCreate(options.outputPath, outputFile);
         return 1;
     }
     SoundFile output = SoundFile::OpenForWriting(outputFile.Descriptor(), written);

@@ -1,5 +1,9 @@
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,8 +11,28 @@
 #include "host/vardek-render/Renderer.h"
 #include "platform/framework/AtomicFile.h"
 
+namespace {
+
+// A file opened while standard input, output or error is closed would take its number, and whatever is printed
+// would go into that file: each closed one is given /dev/null before anything else is opened.
+bool OpenClosedStandardStreams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (!OpenClosedStandardStreams()) {
+        std::fprintf(stderr, "vardek-render: cannot open /dev/null: %s\n", std::strerror(errno));
+        return 1;
+    }
     // A file size limit then fails the write ("File too large") instead of ending the process mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     RemoveTemporaryFilesOnSignals();

@@ -1,6 +1,7 @@
 #include "platform/framework/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,12 +46,24 @@ void untrack(const char* name) {
     }
 }
 
-constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process; the others are ignored, stop or continue it by default, and
+// SIGKILL cannot be caught. Numbers the C library keeps for itself are refused by sigaddset and sigaction alike.
+bool endsTheProcessByDefault(int signal) {
+    switch (signal) {
+    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGCONT: case SIGCHLD: case SIGURG:
+    case SIGWINCH:
+        return false;
+    default:
+        return true;
+    }
+}
 
 sigset_t cleanupSignalSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : kCleanupSignals) sigaddset(&set, signal);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (endsTheProcessByDefault(signal)) sigaddset(&set, signal);
+    }
     return set;
 }
 
@@ -69,6 +82,15 @@ private:
     sigset_t previous;
 };
 
+// The owner and group where the process may give them (root may; others keep their own owner, and the group when
+// they belong to it), then the permission bits, which a change of owner may have cleared.
+bool takeOwnerAndMode(int descriptor, const struct stat& replaced) {
+    // Where neither may be given, the file stays the process's own, as a new file would be.
+    static_cast<void>(fchown(descriptor, replaced.st_uid, replaced.st_gid) == 0 ||
+                      fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) == 0);
+    return fchmod(descriptor, replaced.st_mode & 07777) == 0;
+}
+
 // Async-signal-safe throughout: unlink, sigaction and raise only.
 void removeTemporariesThenEnd(int signal) {
     for (auto& slot : liveTemporaries) {
@@ -84,23 +106,29 @@ void removeTemporariesThenEnd(int signal) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : path(std::move(target)) {}
+AtomicFile::AtomicFile(std::string given) : path(std::move(given)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Create() {
-    struct stat target {};
-    if (lstat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    folderRefused = false;
+    if (!FollowLinks(path, target)) return false;
+    struct stat replaced {};
+    const bool replaces = stat(target.c_str(), &replaced) == 0;
+    if (replaces && S_ISDIR(replaced.st_mode)) {
         errno = EISDIR;
         return false;
     }
     const CleanupSignalsHeld held;
+    // Private until it has the replaced file's owner and mode: its contents may be.
+    const mode_t mode = replaces ? 0600 : 0666;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary = temporaryNameFor(path);
-        descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporary = temporaryNameFor(target);
+        descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (descriptor < 0 && errno != EEXIST) break;
     }
     if (descriptor < 0) {
+        folderRefused = errno == EACCES || errno == EPERM || errno == EROFS;
         temporary.clear();
         return false;
     }
@@ -109,7 +137,17 @@ bool AtomicFile::Create() {
         errno = EMFILE;
         return false;
     }
+    if (replaces && !takeOwnerAndMode(descriptor, replaced)) {
+        Discard();
+        return false;
+    }
     return true;
+}
+
+std::string AtomicFile::Folder() const {
+    const std::size_t slash = target.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) { return WriteAllBytes(descriptor, data, size); }
@@ -131,7 +169,7 @@ bool AtomicFile::Finish() {
 
 bool AtomicFile::Commit() {
     if (!Finish()) return false;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         Discard();
         errno = error;
@@ -155,19 +193,45 @@ void AtomicFile::Discard() {
     errno = error;
 }
 
+bool FollowLinks(const std::string& path, std::string& target) {
+    constexpr int kMostLinks = 40;  // as the system follows in one path
+    target = path;
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0) return errno == ENOENT;  // a file yet to be made
+        if (!S_ISLNK(status.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), link, sizeof link);
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(link, static_cast<std::size_t>(length));
+        // A relative link is read from the folder that holds it.
+        target = next[0] == '/' ? next : target.substr(0, target.find_last_of('/') + 1) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
     AtomicFile file(path);
     return file.Create() && file.Write(data, size) && file.Commit();
 }
 
 void RemoveTemporaryFilesOnSignals() {
-    for (const int signal : kCleanupSignals) {
+    const sigset_t cleanupSignals = cleanupSignalSet();
+    for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        if (sigismember(&cleanupSignals, signal) != 1 || sigaction(signal, nullptr, &previous) != 0 ||
+            previous.sa_handler == SIG_IGN) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = removeTemporariesThenEnd;
         // One cleanup at a time, whichever of the signals comes.
-        action.sa_mask = cleanupSignalSet();
+        action.sa_mask = cleanupSignals;
         sigaction(signal, &action, nullptr);
     }
 }

@@ -1,7 +1,6 @@
 #include "platform/framework/FxpFile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -61,37 +60,48 @@ std::vector<std::uint8_t> BuildFxpChunkProgram(const FxpProgramHeader& header, c
 }
 
 std::optional<FxpProgram> ParseFxpProgram(const std::uint8_t* bytes, std::size_t size, std::uint32_t pluginId,
-                                          std::size_t numParams) {
-    if (size < 20 || readBigEndian(bytes) != kChunkMagic || readBigEndian(bytes + 12) != 1 ||
-        readBigEndian(bytes + 16) != pluginId) {
+                                          std::size_t numParams, FxpRefusal* why) {
+    const auto refuse = [why](FxpRefusal reason) {
+        if (why) *why = reason;
         return std::nullopt;
+    };
+    if (size < 20) {
+        // Its magic as far as it goes: a program cut short; anything else is some other file.
+        const std::size_t held = std::min<std::size_t>(size, 4);
+        const bool begun = std::equal(bytes, bytes + held, "CcnK");
+        return refuse(begun ? FxpRefusal::CutShort : FxpRefusal::NotThisPlugins);
+    }
+    if (readBigEndian(bytes) != kChunkMagic || readBigEndian(bytes + 12) != 1 ||
+        readBigEndian(bytes + 16) != pluginId) {
+        return refuse(FxpRefusal::NotThisPlugins);
     }
     const std::uint32_t format = readBigEndian(bytes + 8);
     FxpProgram program;
     if (format == kOpaqueChunkFormat) {
-        if (size < kFxpHeaderSize) return std::nullopt;
+        if (size < kFxpHeaderSize) return refuse(FxpRefusal::CutShort);
         const std::size_t chunkSize = readBigEndian(bytes + kChunkSizeOffset);
-        if (chunkSize > size - kFxpHeaderSize) return std::nullopt;
+        if (chunkSize > size - kFxpHeaderSize) return refuse(FxpRefusal::CutShort);
         const std::uint8_t* chunk = bytes + kFxpHeaderSize;
         const bool framed = chunkSize >= 8 && readLittleEndian(chunk) == kFrameworkChunkMagic;
         const std::uint8_t* state = framed ? chunk + 8 : chunk;
         program.isChunk = true;
         program.state.assign(state, chunk + chunkSize);
     } else if (format == kParameterFormat) {
-        if (size < kChunkSizeOffset || numParams > (size - kChunkSizeOffset) / 4) return std::nullopt;
+        if (size < kChunkSizeOffset || numParams > (size - kChunkSizeOffset) / 4) return refuse(FxpRefusal::CutShort);
         for (std::size_t i = 0; i < numParams; ++i) {
             const std::uint32_t raw = readBigEndian(bytes + kChunkSizeOffset + 4 * i);
             float value;
             std::memcpy(&value, &raw, sizeof value);
-            if (!std::isfinite(value)) return std::nullopt;
+            if (!(value >= 0.0f && value <= 1.0f)) return refuse(FxpRefusal::ValueOutOfRange);  // NaN fails both
             program.normalisedValues.push_back(value);
         }
     } else {
-        return std::nullopt;
+        return refuse(FxpRefusal::NotThisPlugins);
     }
     if (size >= kChunkSizeOffset) {
         const std::uint8_t* field = bytes + kNameOffset;
         program.name.assign(field, std::find(field, field + kNameFieldSize, 0));
     }
+    if (why) *why = FxpRefusal::None;
     return program;
 }

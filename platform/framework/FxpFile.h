@@ -35,8 +35,18 @@ struct FxpProgram {
     std::vector<float> normalisedValues;    // !isChunk: one per parameter
 };
 
-// Checks the size before every field and refuses (nullopt) a file that is not a program of this plug-in or does not
-// hold what its header promises: wrong magic, version or identifier, an unknown format, a chunk size that reaches
-// past the end, too few parameter values, or a value that is not finite.
+// Why a program file was refused.
+enum class FxpRefusal {
+    None,
+    NotThisPlugins,   // not a program file, or one of another plug-in, format version or format
+    CutShort,         // the file ends before what its header promises
+    ValueOutOfRange,  // a parameter value that is not finite or lies outside 0..1
+    StateRefused,     // the plug-in's state reader refused the chunk (its own reason says why)
+};
+
+// Checks the size before every field and refuses (nullopt, and the reason in why where it is given) a file that is
+// not a program of this plug-in or does not hold what its header promises: wrong magic, version or identifier, an
+// unknown format, a chunk size that reaches past the end, too few parameter values, or a normalised value that is
+// not finite or lies outside 0..1.
 std::optional<FxpProgram> ParseFxpProgram(const std::uint8_t* bytes, std::size_t size, std::uint32_t pluginId,
-                                          std::size_t numParams);
+                                          std::size_t numParams, FxpRefusal* why = nullptr);

@@ -5,7 +5,6 @@
 #include "platform/framework/FxpFile.h"
 #include "platform/framework/IPluginBase.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -43,16 +42,19 @@ bool LoadProgramFromFXP(IPluginBase& plugin, const std::string& path) {
     return bytes && LoadProgramFromFXPBytes(plugin, *bytes);
 }
 
-bool LoadProgramFromFXPBytes(IPluginBase& plugin, const std::vector<std::uint8_t>& bytes) {
+bool LoadProgramFromFXPBytes(IPluginBase& plugin, const std::vector<std::uint8_t>& bytes, FxpRefusal* why) {
     const auto program = ParseFxpProgram(bytes.data(), bytes.size(), static_cast<std::uint32_t>(plugin.GetUniqueID()),
-                                         static_cast<std::size_t>(plugin.NParams()));
+                                         static_cast<std::size_t>(plugin.NParams()), why);
     if (!program) return false;
     if (program->isChunk) {
         const IByteChunk state(program->state.data(), static_cast<int>(program->state.size()));
-        if (plugin.ReadStateChunk(state, 0) < 0) return false;
+        if (plugin.ReadStateChunk(state, 0) < 0) {
+            if (why) *why = FxpRefusal::StateRefused;
+            return false;
+        }
     } else {
         for (int i = 0; i < plugin.NParams(); ++i) {
-            plugin.GetParam(i)->SetNormalized(std::clamp(static_cast<double>(program->normalisedValues[i]), 0.0, 1.0));
+            plugin.GetParam(i)->SetNormalized(program->normalisedValues[i]);
         }
         plugin.OnParamReset(kParamSourceRecall);
     }

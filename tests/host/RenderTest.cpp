@@ -324,7 +324,6 @@ protected:
 
 class RenderSamples : public RenderOutcome {};
 class RenderWriteFailures : public RenderOutcome {};
-class RenderSignals : public RenderOutcome {};
 class RenderPaths : public RenderOutcome {};
 class RenderRates : public RenderOutcome {};
 class RenderCommandLine : public RenderOutcome {};
@@ -393,56 +392,6 @@ TEST_F(RenderWriteFailures, AFileSizeLimitFailsTheRenderWithTheSystemsReasonAndL
     }
 }
 
-TEST_F(RenderSignals, AnEndingSignalRemovesTheTemporaryFilesAndStillEndsTheProcess)
-{
-    // The render waits on a pipe for audio that never comes, its two files begun, when the signal arrives.
-    WriteSignal("source.wav", 1, 1.0, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::string fed = Contents("source.wav").substr(0, 32768);  // less than a pipe holds: never blocks
-    ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
-    std::ofstream(Path("out.wav")) << "earlier result";
-    const auto before = Entries();
-    const auto temporaries = [&] {
-        const auto names = Entries();
-        return std::count_if(names.begin(), names.end(), [](const std::string& name) { return name[0] == '.'; });
-    };
-    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-        // Opened both ways, so that neither this nor the renderer's end of the pipe waits for the other.
-        const int feed = open(Path("in.wav").c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(feed, 0);
-        ASSERT_EQ(write(feed, fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
-        int printedFd = -1;
-        const pid_t child =
-            StartRenderer({{Path("in.wav"), Path("out.wav"), "--state-out", Path("out.state")}}, printedFd);
-        ASSERT_GT(child, 0);
-        for (int waited = 0; waited < 10000 && temporaries() < 2; ++waited) {
-            usleep(1000);
-        }
-        const bool begun = temporaries() == 2;
-        kill(child, number);
-        const RendererEnd end = FinishRenderer(child, printedFd);
-        close(feed);
-        EXPECT_TRUE(begun) << strsignal(number);
-        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == number)
-            << strsignal(number) << ": " << end.status << " " << end.printed;
-        EXPECT_EQ(Entries(), before) << strsignal(number);
-        EXPECT_EQ(Contents("out.wav"), "earlier result");
-    }
-}
-
-TEST_F(RenderSignals, AClosedStandardOutputEndsTheRenderBySigpipeLeavingNothing)
-{
-    // The models converge, and the plug-in prints its report, long before the file ends.
-    const std::string in = WriteSignal("in.wav", 1, 10.0);
-    std::ofstream(Path("out.wav")) << "earlier result";
-    const auto before = Entries();
-    RendererLaunch launch{{in, Path("out.wav"), "--state-out", Path("out.state")}};
-    launch.outputClosed = true;
-    const RendererEnd end = RunRenderer(launch);
-    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGPIPE) << end.status << " " << end.printed;
-    EXPECT_EQ(Entries(), before);
-    EXPECT_EQ(Contents("out.wav"), "earlier result");
-}
-
 TEST_F(RenderPaths, ANameAsLongAsTheFolderTakesIsWritten)
 {
     const std::string in = WriteSignal("in.wav", 1, 0.1);
@@ -451,23 +400,6 @@ TEST_F(RenderPaths, ANameAsLongAsTheFolderTakesIsWritten)
     ASSERT_EQ(Run({in, Path(out), "--state-out", Path(state)}, error), 0) << error;
     EXPECT_EQ(Entries(), (std::set<std::string>{"in.wav", out, state}));
     EXPECT_EQ(ReadSamples(Path(out)).size(), 4410u);
-}
-
-TEST_F(RenderPaths, ALinkPlantedBesideTheOutputsIsNeverFollowed)
-{
-    const std::string in = WriteSignal("in.wav", 1, 0.1);
-    std::ofstream(Path("victim.txt")) << "keep me";
-    // Where a predictable temporary name went, for this process.
-    const std::string pid = std::to_string(getpid());
-    for (const std::string& link : {"out.wav.partial-" + pid, "out.state.partial-" + pid}) {
-        fs::create_symlink(Path("victim.txt"), Path(link));
-    }
-    auto expected = Entries();
-    std::string error;
-    ASSERT_EQ(Run({in, Path("out.wav"), "--state-out", Path("out.state")}, error), 0) << error;
-    EXPECT_EQ(Contents("victim.txt"), "keep me");
-    expected.insert({"out.wav", "out.state"});
-    EXPECT_EQ(Entries(), expected);
 }
 
 TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
@@ -683,7 +615,7 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
         {{stereo, out, "--preset", Path("missing.fxp")}, 1, "missing.fxp: No such file or directory"},
         {{stereo, out, "--preset", dir.string()}, 1, ": Is a directory"},
         {{stereo, out, "--state-in", "/dev/zero"}, 1, "/dev/zero: larger than"},
-        {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset this plug-in can restore"},
+        {{stereo, out, "--preset", Path("text.wav")}, 1, "text.wav is not a preset of this plug-in"},
         {{stereo, Path("out.xyz")}, 2, "its extension must be one of .aif .aiff"},
         {{stereo, Path("out")}, 2, ".w64 .wav"},
         {{stereo, Path("out.opus")}, 1, "Opus only supports sample rates"},
@@ -789,7 +721,8 @@ TEST_F(Render, DamagedForeignAndRandomStatesAndPresetsAreRefused)
 
     const std::string notState = " is not a state this plug-in can restore: ";
     const std::string foreign = " is not a state of this plug-in";
-    const std::string notPreset = " is not a preset this plug-in can restore";
+    const std::string notPreset = " is not a preset this plug-in can restore: ";
+    const std::string foreignPreset = " is not a preset of this plug-in";
     const struct {
         const char* option;
         std::string file;
@@ -803,11 +736,11 @@ TEST_F(Render, DamagedForeignAndRandomStatesAndPresetsAreRefused)
         {"--state-in", "random.state", foreign},
         {"--state-in", "README", foreign},
         {"--state-in", "in.wav", foreign},
-        {"--preset", "cut.fxp", notPreset},
-        {"--preset", "cut-state.fxp", notPreset},
-        {"--preset", "broken.fxp", notPreset},
-        {"--preset", "random.state", notPreset},
-        {"--preset", "in.wav", notPreset},
+        {"--preset", "cut.fxp", notPreset + "it is cut short"},
+        {"--preset", "cut-state.fxp", notPreset + "it is cut short"},
+        {"--preset", "broken.fxp", notPreset + "it is damaged"},
+        {"--preset", "random.state", foreignPreset},
+        {"--preset", "in.wav", foreignPreset},
     };
     const auto folder = [&] {
         std::map<std::string, std::string> contents;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // vardek-render run as a program of its own, for what only a whole process shows: how it ends (an exit status or a
@@ -15,6 +18,12 @@ struct RendererLaunch {
     std::vector<std::string> args;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool outputClosed = false;  // standard output a pipe whose reader has gone
+    std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed, as `<&- >&-` leaves them
+    bool hangUpIgnored = false;          // as nohup starts it
+    // Permission bits hold for it as for any user: root loses the powers that pass them, whatever the folder the
+    // program lies in.
+    bool permissionsApply = false;
+    std::vector<std::pair<std::string, std::string>> environment{};  // set on top of the test's
 };
 
 struct RendererEnd {
@@ -23,7 +32,7 @@ struct RendererEnd {
 };
 
 // Starts the program with the signal dispositions and mask a shell gives a foreground command, whatever the test
-// runner's are. Its printed text can be read from printedFd.
+// runner's are, and no core file. Its printed text can be read from printedFd.
 inline pid_t StartRenderer(const RendererLaunch& launch, int& printedFd)
 {
     std::vector<char*> argv{const_cast<char*>(VARDEK_RENDER_PROGRAM)};
@@ -38,17 +47,31 @@ inline pid_t StartRenderer(const RendererLaunch& launch, int& printedFd)
     close(closedOutput[0]);
     const pid_t child = fork();
     if (child == 0) {
-        for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
-            signal(number, SIG_DFL);
+        for (int number = 1; number < NSIG; ++number) {
+            signal(number, number == SIGHUP && launch.hangUpIgnored ? SIG_IGN : SIG_DFL);
         }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+        const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit}, noCore{0, 0};
         if ((launch.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) ||
+            setrlimit(RLIMIT_CORE, &noCore) != 0 ||
             dup2(launch.outputClosed ? closedOutput[1] : printed[1], STDOUT_FILENO) < 0 ||
             dup2(printed[1], STDERR_FILENO) < 0) {
             _exit(126);
+        }
+        if (launch.permissionsApply && geteuid() == 0) {
+            for (const int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+                if (prctl(PR_CAPBSET_DROP, power, 0, 0, 0) != 0) {
+                    _exit(126);
+                }
+            }
+        }
+        for (const auto& [name, value] : launch.environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        for (const int descriptor : launch.closedDescriptors) {
+            close(descriptor);
         }
         execv(argv[0], argv.data());
         _exit(127);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -123,6 +126,60 @@ TEST(AtomicFile, AFolderAtThePathIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(file.Create());
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.wav"});
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsPermissionBitsOwnerAndGroupAndANewOneTakesTheUsualMode) {
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    } replaced[] = {{"private.fxp", 0600, 0, 0}, {"shared.fxp", 0640, 65534, 65534}, {"kept.fxp", 0444, 0, 65534}};
+    for (const auto& file : replaced) {
+        const std::string path = folder / file.name;
+        WriteWholeFile(path, "saved before");
+        ASSERT_EQ(chown(path.c_str(), file.owner, file.group), 0) << std::strerror(errno);
+        ASSERT_EQ(chmod(path.c_str(), file.mode), 0);
+        ASSERT_TRUE(WriteFileAtomically(path, "new", 3)) << file.name;
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, file.mode) << file.name;
+        EXPECT_EQ(status.st_uid, file.owner) << file.name;
+        EXPECT_EQ(status.st_gid, file.group) << file.name;
+        EXPECT_EQ(ReadWholeFile(path), "new");
+    }
+    const mode_t mask = umask(022);
+    const bool written = WriteFileAtomically(folder / "new.fxp", "new", 3);
+    umask(mask);
+    ASSERT_TRUE(written);
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "new.fxp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(FolderEntries(folder.path()).size(), 4u);
+}
+
+// As editors that save atomically do: the file at the end of the links is replaced, beside itself, and the links
+// stay; a circle of links is refused.
+TEST(AtomicFile, APathThatIsALinkIsWrittenAtTheLinksEnd) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "presets");
+    WriteWholeFile(folder / "presets/Bus.fxp", "saved before");
+    std::filesystem::create_symlink("presets/Bus.fxp", folder / "relative");
+    std::filesystem::create_symlink(folder / "relative", folder / "chained");
+    std::filesystem::create_symlink("presets/New.fxp", folder / "dangling");
+    std::filesystem::create_symlink("circle", folder / "circle");
+    ASSERT_TRUE(WriteFileAtomically(folder / "chained", "new", 3));
+    EXPECT_EQ(ReadWholeFile(folder / "presets/Bus.fxp"), "new");
+    ASSERT_TRUE(WriteFileAtomically(folder / "dangling", "made", 4));
+    EXPECT_EQ(ReadWholeFile(folder / "presets/New.fxp"), "made");
+    EXPECT_FALSE(WriteFileAtomically(folder / "circle", "x", 1));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "relative"), "presets/Bus.fxp");
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "chained"), folder / "relative");
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "dangling"), "presets/New.fxp");
+    EXPECT_EQ(FolderEntries(folder.path()).size(), 5u);
+    EXPECT_EQ(FolderEntries(folder / "presets").size(), 2u);
 }
 
 TEST(FileBytes, ReadsUpToTheCapAndRefusesMore) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -63,40 +64,63 @@ TEST(FxpFile, ReadsTheStateBehindTheFrameworkHeaderOrAtTheChunkStart) {
     EXPECT_EQ(bareProgram->name, "");
 }
 
-TEST(FxpFile, ParameterProgramsGiveOneValuePerParameter) {
+Bytes parameterProgram(std::initializer_list<float> values) {
     Bytes file = sampleFile();
     file.resize(56);
     std::memcpy(file.data() + 8, "FxCk", 4);
-    for (float value : {0.25f, 1.0f}) {
+    for (float value : values) {
         std::uint32_t raw;
         std::memcpy(&raw, &value, 4);
         for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(raw >> shift));
     }
-    const auto program = ParseFxpProgram(file.data(), file.size(), kOVL2, 2);
-    ASSERT_TRUE(program);
-    EXPECT_FALSE(program->isChunk);
-    EXPECT_EQ(program->normalisedValues, (std::vector<float>{0.25f, 1.0f}));
-    EXPECT_FALSE(ParseFxpProgram(file.data(), file.size(), kOVL2, 3)) << "a value missing";
-    putBigEndian(file, 56, 0x7FC00000);  // a quiet NaN
-    EXPECT_FALSE(ParseFxpProgram(file.data(), file.size(), kOVL2, 2)) << "a value that is not a number";
+    return file;
 }
 
-TEST(FxpFile, RefusesShortAndHostileFiles) {
+TEST(FxpFile, ParameterProgramsGiveOneValuePerParameter) {
+    const Bytes file = parameterProgram({0.0f, 0.25f, 1.0f});
+    const auto program = ParseFxpProgram(file.data(), file.size(), kOVL2, 3);
+    ASSERT_TRUE(program);
+    EXPECT_FALSE(program->isChunk);
+    EXPECT_EQ(program->normalisedValues, (std::vector<float>{0.0f, 0.25f, 1.0f}));
+    FxpRefusal why = FxpRefusal::None;
+    EXPECT_FALSE(ParseFxpProgram(file.data(), file.size(), kOVL2, 4, &why)) << "a value missing";
+    EXPECT_EQ(why, FxpRefusal::CutShort);
+}
+
+// Normalised values lie in 0..1, as the framework writes them: others are refused, never clamped into range.
+TEST(FxpFile, AParameterValueOutsideZeroToOneOrNotANumberIsRefused) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (const float value : {5.0f, -3.0f, 1.0000001f, -1e-30f, kInfinity, -kInfinity,
+                              std::numeric_limits<float>::quiet_NaN()}) {
+        const Bytes file = parameterProgram({0.5f, value});
+        FxpRefusal why = FxpRefusal::None;
+        EXPECT_FALSE(ParseFxpProgram(file.data(), file.size(), kOVL2, 2, &why)) << value;
+        EXPECT_EQ(why, FxpRefusal::ValueOutOfRange) << value;
+    }
+}
+
+TEST(FxpFile, RefusesShortAndHostileFilesSayingWhy) {
     const Bytes good = sampleFile();
-    const struct { const char* what; Bytes file; } cases[] = {
-        {"empty", {}},
-        {"19 bytes", Bytes(good.begin(), good.begin() + 19)},
-        {"header cut before the chunk size", Bytes(good.begin(), good.begin() + 58)},
-        {"chunk cut short", Bytes(good.begin(), good.end() - 1)},
-        {"wrong magic", [&] { Bytes f = good; f[0] = 'X'; return f; }()},
-        {"version 2", [&] { Bytes f = good; putBigEndian(f, 12, 2); return f; }()},
-        {"another plug-in", [&] { Bytes f = good; putBigEndian(f, 16, 0x41424344); return f; }()},
-        {"unknown format", [&] { Bytes f = good; std::memcpy(&f[8], "FBCh", 4); return f; }()},
-        {"chunk size past the end", [&] { Bytes f = good; putBigEndian(f, 56, 0xFFFFFFFF); return f; }()},
+    constexpr FxpRefusal kCut = FxpRefusal::CutShort, kForeign = FxpRefusal::NotThisPlugins;
+    const struct { const char* what; Bytes file; FxpRefusal why; } cases[] = {
+        {"empty", {}, kCut},
+        {"19 bytes", Bytes(good.begin(), good.begin() + 19), kCut},
+        {"3 bytes of something else", {'R', 'I', 'F'}, kForeign},
+        {"header cut before the chunk size", Bytes(good.begin(), good.begin() + 58), kCut},
+        {"chunk cut short", Bytes(good.begin(), good.end() - 1), kCut},
+        {"wrong magic", [&] { Bytes f = good; f[0] = 'X'; return f; }(), kForeign},
+        {"version 2", [&] { Bytes f = good; putBigEndian(f, 12, 2); return f; }(), kForeign},
+        {"another plug-in", [&] { Bytes f = good; putBigEndian(f, 16, 0x41424344); return f; }(), kForeign},
+        {"unknown format", [&] { Bytes f = good; std::memcpy(&f[8], "FBCh", 4); return f; }(), kForeign},
+        {"chunk size past the end", [&] { Bytes f = good; putBigEndian(f, 56, 0xFFFFFFFF); return f; }(), kCut},
         {"parameter values past the end", [&] { Bytes f(good.begin(), good.begin() + 60);
-                                                std::memcpy(&f[8], "FxCk", 4); return f; }()},
+                                                std::memcpy(&f[8], "FxCk", 4); return f; }(), kCut},
     };
-    for (const auto& c : cases) EXPECT_FALSE(ParseFxpProgram(c.file.data(), c.file.size(), kOVL2, 7)) << c.what;
+    for (const auto& c : cases) {
+        FxpRefusal why = FxpRefusal::None;
+        EXPECT_FALSE(ParseFxpProgram(c.file.data(), c.file.size(), kOVL2, 7, &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+    }
 }
 
 TEST(FxpFile, AParameterProgramWhoseLastValueIsCutShortIsRefused) {
