@@ -330,11 +330,14 @@ class RenderCommandLine : public RenderOutcome {};
 
 TEST_F(RenderSamples, NonFiniteSamplesBecomeSilenceAndOversClipWhereTheEncodingCannotHoldThem)
 {
-    // A quiet sine with a NaN, both infinities and two finite spikes far past full scale, passed through unchanged.
+    // A sine whose peaks are exactly full scale, which is no over, with a NaN, both infinities and two finite spikes
+    // far past full scale, passed through unchanged.
     std::vector<double> samples(8820);
     for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = 0.25 * std::sin(0.05 * static_cast<double>(i));
+        samples[i] = std::sin(2.0 * M_PI * static_cast<double>(i) / 100.0);
     }
+    ASSERT_EQ(samples[25], 1.0);
+    ASSERT_EQ(samples[75], -1.0);
     const size_t kNaN = 1000, kInf = 2000, kMinusInf = 3000, kSpike = 4000, kMinusSpike = 5000;
     samples[kNaN] = std::nan("");
     samples[kInf] = HUGE_VAL;
@@ -541,6 +544,29 @@ TEST_F(RenderCommandLine, TheUsualFormsParseAndEveryOccurrenceOfAnOptionIsChecke
         EXPECT_EQ(options->outputPath, c.output);
         EXPECT_EQ(options->stateIn, c.stateIn);
     }
+    // Both ends of every range are inside it.
+    const struct {
+        const char* option;
+        const char* ends[2];
+        std::optional<double> RenderOptions::*number;  // none: the block size
+    } ranges[] = {
+        {"--amount", {"1", "100"}, &RenderOptions::amount},
+        {"--input-gain", {"-30", "15"}, &RenderOptions::inputGain},
+        {"--output-gain", {"-30", "15"}, &RenderOptions::outputGain},
+        {"--distortion", {"0", "100"}, &RenderOptions::distortion},
+        {"--block", {"1", "8192"}, nullptr},
+    };
+    for (const auto& c : ranges) {
+        for (const char* end : c.ends) {
+            std::string error;
+            const auto options = ParseRenderOptions({"in.wav", "out.wav", c.option, end}, error);
+            EXPECT_TRUE(options) << c.option << " " << end << ": " << error;
+            if (options) {
+                const RenderOptions& parsed = *options;
+                EXPECT_EQ(c.number ? (parsed.*c.number).value_or(NAN) : parsed.blockSize, std::stod(end)) << c.option;
+            }
+        }
+    }
     const struct {
         std::vector<std::string> args;
         const char* errorPart;
@@ -597,6 +623,9 @@ TEST_F(Render, RefusesBadCommandLinesAndInputsWritingNothing)
     const std::string out = Path("out.wav");
     const Case cases[] = {
         {{stereo, out, "--amount", "0"}, 2, "--amount"},
+        {{stereo, out, "--amount", "0", "--type", "fat"}, 2, "--amount"},
+        {{stereo, out, "--input-gain", "40", "--stats"}, 2, "--input-gain"},
+        {{stereo, out, "--block", "2.5", "--link", "on"}, 2, "--block"},
         {{stereo, out, "--amount", "50x"}, 2, "--amount"},
         {{stereo, out, "--input-gain", "16"}, 2, "--input-gain"},
         {{stereo, out, "--distortion", "nan"}, 2, "--distortion"},

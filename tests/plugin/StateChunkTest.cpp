@@ -86,17 +86,20 @@ TEST(StateWriter, LearnedModelsAreWrittenWithEveryStoredField)
     EXPECT_EQ(fat.at("hasValidAudio"), true);
 }
 
-TEST(StateReader, RoundTripsFromAnyPosition)
+// The position returned is the state's end, where a host reads what it stored behind the state.
+TEST(StateReader, RoundTripsFromAnyPositionAndReturnsTheStatesEnd)
 {
     auto learned = LearnedSession();
     learned->SetParameterReal(kParamInputGain, -7.3);
     learned->SetParameterReal(kParamCompressionType, 2.0);
     learned->SetParameterReal(kParamDistortion, 12.0);
     for (int startPos : {0, 8}) {
-        const IByteChunk chunk = Written(learned->Plugin(), startPos);
+        IByteChunk chunk = Written(learned->Plugin(), startPos);
+        const int end = chunk.Size();
+        chunk.PutInt32(1);
         auto restored = StartedSession(48000.0, 512);
         SCOPED_TRACE(startPos);
-        EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, startPos), chunk.Size());
+        EXPECT_EQ(restored->Plugin().ReadStateChunk(chunk, startPos), end);
         EXPECT_EQ(ParamValues(restored->Plugin()), ParamValues(learned->Plugin()));
         EXPECT_EQ(ChunkText(Written(restored->Plugin())), ChunkText(chunk, startPos));
     }
@@ -360,6 +363,7 @@ TEST(StateReader, DamagedAndForeignChunksAreRefusedWithTheirReason)
     };
     std::string damagedText = state;
     damagedText[damagedText.find(':')] = ';';
+    const auto lastByte = [&](char byte) { return state.substr(0, state.size() - 1) + byte; };
     std::mt19937 random(28);
     std::string noise(56, '\0');
     for (char& byte : noise) {
@@ -397,6 +401,8 @@ TEST(StateReader, DamagedAndForeignChunksAreRefusedWithTheirReason)
         {"length word 0", withLength(0, text), 0, R::NotThisPlugins},
         {"no length word", text, 0, R::NotThisPlugins},
         {"a byte inside the text changed", damagedText, 0, R::Damaged},
+        {"the closing brace made a bracket", lastByte(']'), 0, R::Damaged},
+        {"the closing brace made a letter", lastByte('x'), 0, R::Damaged},
         {"JSON of another shape", ofText(R"({"params":[1]})"), 0, R::Damaged},
         {"a number beyond a double", ofText(R"({"params":[{"name":"Distortion","value":1e400}]})"), 0,
          R::ValueOutOfRange},

@@ -8,16 +8,24 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { pauseClock } from "./harness.mjs";
+import { pauseClock, sizesObserved } from "./harness.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const buildDir = process.env.VARDEK_BUILD_DIR ?? join(repo, "build", "test");
 const pageUrl = "http://editor.invalid/";
 
-// A per-user settings root of its own, removed at the end.
+// A per-user settings root of its own, removed at the end of its test, or of the run when the test failed first.
+const scratchRoots = new Set();
+process.on("exit", () => scratchRoots.forEach((root) => rmSync(root, { recursive: true, force: true })));
+
 export function scratchSettingsRoot() {
   const root = mkdtempSync(join(tmpdir(), "vardek-e2e-"));
-  return { root, folder: join(root, "VardekTolvanic"), remove: () => rmSync(root, { recursive: true, force: true }) };
+  scratchRoots.add(root);
+  const remove = () => {
+    rmSync(root, { recursive: true, force: true });
+    scratchRoots.delete(root);
+  };
+  return { root, folder: join(root, "VardekTolvanic"), remove };
 }
 
 export class EditorHost {
@@ -180,11 +188,12 @@ export class EditorPage {
     return this.command({ cmd: "audio", ...request });
   }
 
-  // The page the way the user sees it: the editor shown and its conversation under way. On macOS the page
-  // announces itself 100 ms after its load event.
+  // The page the way the user sees it: the editor shown and its conversation under way, its controls laid out. On
+  // macOS the page announces itself 100 ms after its load event.
   async start() {
     await this.navigationComplete();
     await this.run(this.host.flavour === "macos" ? 100 : 1);
+    await sizesObserved(this.page);
   }
 
   text(selector) {

@@ -1,7 +1,7 @@
 // Runs the built editor page in Debian's chromium with a stand-in for the plug-in's side of the bridge: it records
 // every message the page posts and plays the scripts the plug-in would evaluate, in the plug-in's exact format.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -13,9 +13,14 @@ const pageUrl = "http://editor.invalid/";
 let builtPage = null;
 export function builtPageHtml() {
   if (builtPage === null) {
-    const out = join(mkdtempSync(join(tmpdir(), "vardek-page-")), "editor.html");
-    execFileSync(process.execPath, [join(repo, "editor", "web", "build.mjs"), out], { stdio: "pipe" });
-    builtPage = readFileSync(out, "utf8");
+    const folder = mkdtempSync(join(tmpdir(), "vardek-page-"));
+    try {
+      const out = join(folder, "editor.html");
+      execFileSync(process.execPath, [join(repo, "editor", "web", "build.mjs"), out], { stdio: "pipe" });
+      builtPage = readFileSync(out, "utf8");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   }
   return builtPage;
 }
@@ -84,7 +89,8 @@ export class EditorSession {
     await this.samfd(-1, JSON.stringify({ id: "params", params: list }));
   }
 
-  // The whole opening conversation, then the zero-delay set-up timer. By default all three models have learned.
+  // The whole opening conversation, then the zero-delay set-up timer, and the controls laid out. By default all
+  // three models have learned.
   async openEditor({ plugInfo = defaultPlugInfo, values = defaultValues, userPresets = [], readiness = [100, 100, 100] } = {}) {
     await this.sendParameterList();
     for (const [i, v] of values.entries()) await this.spvfd(i, v);
@@ -94,6 +100,7 @@ export class EditorSession {
     await this.tick(1);
     // one idle tick later the learning overlay reflects the progress
     await this.scvfd(108, 0);
+    await sizesObserved(this.page);
   }
 
   async tick(ms) {
@@ -126,6 +133,20 @@ export class EditorSession {
   async box(id) {
     return this.page.locator("#" + id).boundingBox();
   }
+}
+
+// Size observations are delivered on the real clock, and a control's first one shows its value in its number box
+// again, wiping out whatever was typed there before it. Resolves once every observation due so far has been
+// delivered: a new observer's first comes in the same round as theirs, after them.
+export async function sizesObserved(page) {
+  await page.evaluate(() => new Promise((resolve) => {
+    if (typeof ResizeObserver !== "function") return resolve();
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      resolve();
+    });
+    observer.observe(document.documentElement);
+  }));
 }
 
 // Opens a fresh page of the editor. The page's own document is served from memory; any other request it makes is
