@@ -45,6 +45,12 @@ std::optional<Place> PlaceOf(const std::string& path)
 
 }  // namespace
 
+bool IsSpecialFile(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     const std::optional<Place> first = PlaceOf(a), second = PlaceOf(b);

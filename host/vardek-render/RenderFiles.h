@@ -6,6 +6,9 @@
 
 class AtomicFile;
 
+// True when path names a device, a pipe or a socket (through its links, if any): nothing a file may be renamed over.
+bool IsSpecialFile(const std::string& path);
+
 // True when the two paths name the same file, or the same place in the same folder when neither exists yet,
 // whatever links, "." and ".." lead there. Two paths either of which cannot be resolved are never the same: opening
 // it tells why.

@@ -202,12 +202,17 @@ std::string CannotWrite(const std::string& path)
     return "cannot write " + path + ": " + std::strerror(errno);
 }
 
-// No output may land on an input, nor the two outputs on each other, by any name (links and ".." included). The
-// one exception: the state written may replace the state read, which is read whole before and replaced only once
-// the new one is whole, so that learning can be carried on run after run in one file.
+// No output may land on a device, a pipe or a socket, on an input, or on the other output, by any name (links and
+// ".." included). The one exception: the state written may replace the state read, which is read whole before and
+// replaced only once the new one is whole, so that learning can be carried on run after run in one file.
 bool CheckOutputPaths(const RenderOptions& options, std::string& error)
 {
     for (const std::string* output : {&options.outputPath, &options.stateOut}) {
+        // The finished file would be renamed over it (as root, over /dev/null itself).
+        if (IsSpecialFile(*output)) {
+            error = "refusing to replace " + *output + ": it is not a regular file";
+            return false;
+        }
         for (const std::string* input : {&options.inputPath, &options.stateIn, &options.preset}) {
             const bool updatesState = output == &options.stateOut && input == &options.stateIn;
             if (!updatesState && !output->empty() && !input->empty() && SameFile(*input, *output)) {

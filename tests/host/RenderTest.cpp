@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -405,7 +404,7 @@ TEST_F(RenderPaths, ANameAsLongAsTheFolderTakesIsWritten)
     EXPECT_EQ(ReadSamples(Path(out)).size(), 4410u);
 }
 
-TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
+TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputAFolderOrAPipe)
 {
     const std::string in = WriteSignal("in.wav", 1, 0.1);
     std::string error;
@@ -417,6 +416,8 @@ TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
     fs::create_symlink(Path("saved.fxp"), Path("preset-link.wav"));
     fs::create_directory(Path("folder.wav"));
     fs::create_directory(Path("folder.state"));
+    ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink(Path("pipe.wav"), Path("pipe-link.state"));
     const std::string state = Contents("saved.state"), preset = Contents("saved.fxp");
     const std::string stateIn = Path("saved.state"), presetIn = Path("saved.fxp");
     const struct {
@@ -429,6 +430,9 @@ TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
         {{in, Path("preset-link.wav"), "--preset", presetIn}, 2, "overwrite the input " + presetIn},
         {{in, Path("out.wav"), "--preset", presetIn, "--state-out", presetIn}, 2, "overwrite the input " + presetIn},
         {{in, Path("out.wav"), "--state-out", Path("./out.wav")}, 2, "the output and the state file must differ"},
+        {{in, Path("pipe.wav")}, 2, "refusing to replace " + Path("pipe.wav") + ": it is not a regular file"},
+        {{in, Path("out.wav"), "--state-out", Path("pipe-link.state")}, 2,
+         "refusing to replace " + Path("pipe-link.state")},
         {{in, Path("folder.wav")}, 1, "cannot write " + Path("folder.wav") + ": Is a directory"},
         {{in, Path("out.wav"), "--state-out", Path("folder.state")}, 1,
          "cannot write " + Path("folder.state") + ": Is a directory"},
@@ -439,6 +443,7 @@ TEST_F(RenderPaths, NoOutputLandsOnAnInputTheOtherOutputOrAFolder)
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         EXPECT_EQ(Entries(), before) << c.args[1];
         EXPECT_TRUE(fs::is_empty(Path("folder.wav")) && fs::is_empty(Path("folder.state")));
+        EXPECT_TRUE(fs::is_fifo(Path("pipe.wav")));
     }
     EXPECT_EQ(Contents("saved.state"), state);
     EXPECT_EQ(Contents("saved.fxp"), preset);
