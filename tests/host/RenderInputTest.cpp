@@ -1,12 +1,9 @@
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/RendererProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,25 +23,9 @@ constexpr sf_count_t kFrames = kRate;
 
 class RenderInput : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("vardek-render-input-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-    std::string Bytes(const std::string& name) const
-    {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    void Store(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
+    std::string Path(const std::string& name) const { return folder / name; }
+    std::string Bytes(const std::string& name) const { return ReadWholeFile(Path(name)); }
+    void Store(const std::string& name, const std::string& bytes) const { WriteWholeFile(Path(name), bytes); }
 
     // The sine in the given format, as libsndfile writes it.
     std::string WriteSine(const std::string& name, int format, sf_count_t frames = kFrames) const
@@ -65,14 +47,11 @@ protected:
 
     std::set<std::string> Entries() const
     {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
+        const std::vector<std::string> names = FolderEntries(folder.path());
+        return {names.begin(), names.end()};
     }
 
-    fs::path dir;
+    ScratchFolder folder;
 };
 
 // A FLAC file's metadata blocks, the stream information first: a 4-byte head each, whose top bit marks the last.

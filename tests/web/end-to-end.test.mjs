@@ -1,52 +1,12 @@
 // The plug-in and its page together: the editor host runs one plug-in of either deliverable, and the page it
 // decodes from the plug-in runs in chromium with that deliverable's injected scripts.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync, existsSync, opendirSync, readdirSync, readFileSync, renameSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowser } from "./harness.mjs";
-import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
+import { dragResizeHandleTo, editorSessions } from "./editor-sessions.mjs";
 
-let browser;
-// Hosts of tests that failed before closing them; a host left running would keep the test run from ending.
-const runningHosts = new Set();
-before(async () => (browser = await launchBrowser()));
-after(() => {
-  for (const host of runningHosts) host.process.kill();
-  return browser.close();
-});
-
-// One host with its own settings folder and its editor open in the browser.
-async function session(flavour, { settings = scratchSettingsRoot(), ...options } = {}) {
-  const host = await EditorHost.start(flavour, settings.root);
-  runningHosts.add(host);
-  return endable(await openEditor(browser, host, options), settings);
-}
-
-async function closePage(editor) {
-  assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
-  assert.deepEqual(editor.externalRequests, []);
-  await editor.close();
-}
-
-function endable(editor, settings) {
-  editor.settings = settings;
-  editor.end = async ({ keepSettings = false } = {}) => {
-    await closePage(editor);
-    assert.equal(await editor.host.close(), 0);
-    runningHosts.delete(editor.host);
-    if (!keepSettings) settings.remove();
-  };
-  return editor;
-}
-
-// The host closes the editor and opens it again on a new page, as the user sees it.
-async function reopen(editor, options) {
-  await closePage(editor);
-  const next = endable(await openEditor(browser, editor.host, options), editor.settings);
-  await next.start();
-  return next;
-}
+const { session, reopen } = editorSessions();
 
 const controlValue = (editor, id) => editor.page.evaluate((id) => GetControlById(id).getValue(), id);
 const readiness = (editor) =>
@@ -468,22 +428,6 @@ test("Windows: the resize handle resizes the editor, the web view in screen pixe
   assert.deepEqual(shown, [1000, 1000], "the editor fills the larger window");
   await editor.end();
 });
-
-// Drags the resize handle to the pointer position x: the size the page asked for, which the editor then has.
-async function dragResizeHandleTo(editor, x) {
-  const posted = editor.posted.length;
-  const handle = await editor.page.locator("#resize-handle").boundingBox();
-  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
-  await editor.page.mouse.down();
-  await editor.page.mouse.move(x, 10);
-  await editor.pump();
-  await editor.page.mouse.up();
-  const requests = editor.posted.slice(posted).filter((m) => m.msgTag === -99);
-  assert.equal(requests.length, 1, "one move, one request");
-  const { x: width, y: height } = JSON.parse(Buffer.from(requests[0].data, "base64").toString());
-  assert.deepEqual(editor.page.viewportSize(), { width: Math.trunc(width), height: Math.trunc(height) });
-  return [width, height];
-}
 
 for (const flavour of ["windows", "macos"]) {
   test(`${flavour}: the resize limits stay half and twice 800 x 470 however large the editor reopens`, async () => {

@@ -1,34 +1,14 @@
 // What the user types into a number box is theirs until Enter or leaving the box applies it, or Escape drops it;
 // the arrow keys and the wheel over a focused box step the parameter from its value. Against the plug-in of each
 // deliverable, so the values that interrupt an edit come as the plug-in sends them.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser } from "./harness.mjs";
-import { EditorHost, openEditor, scratchSettingsRoot } from "./editor-host.mjs";
+import { dragResizeHandleTo, editorSessions } from "./editor-sessions.mjs";
 
-let browser;
-const running = new Set();
-before(async () => (browser = await launchBrowser()));
-after(async () => {
-  for (const end of running) await end();
-  await browser.close();
-});
+const sessions = editorSessions();
 
 async function session(flavour) {
-  const settings = scratchSettingsRoot();
-  const host = await EditorHost.start(flavour, settings.root);
-  const editor = await openEditor(browser, host);
-  const close = async () => {
-    running.delete(close);
-    await editor.close();
-    await host.close();
-    settings.remove();
-  };
-  running.add(close);
-  editor.end = async () => {
-    assert.deepEqual(editor.errors, [], "no script failed in the page and no command failed in the host");
-    await close();
-  };
+  const editor = await sessions.session(flavour);
   await editor.start();
   await editor.idle(); // the page's set-up has taken the plug-in's values
   return editor;
@@ -45,20 +25,16 @@ async function hostSets(editor, index, value) {
   await editor.idle();
 }
 
-async function dragResizeHandle(editor) {
-  const handle = await editor.page.locator("#resize-handle").boundingBox();
-  await editor.page.mouse.move(handle.x + 20, handle.y + 20);
-  await editor.page.mouse.down();
-  await editor.page.mouse.move(900, 300);
-  await editor.pump();
-  await editor.page.mouse.up();
-  await editor.frames(2);
-}
-
 const interruptions = [
   ["the host automates input gain to +5 dB", (editor) => hostSets(editor, 0, 35 / 45)],
   ["the host sends the unchanged value again", (editor) => hostSets(editor, 0, 30 / 45)],
-  ["the resize handle is dragged", dragResizeHandle],
+  [
+    "the resize handle is dragged",
+    async (editor) => {
+      await dragResizeHandleTo(editor, 900);
+      await editor.frames(2); // the redraw at the new size
+    },
+  ],
 ];
 
 for (const flavour of ["windows", "macos"]) {
