@@ -135,8 +135,8 @@ export class EditorSession {
   }
 }
 
-// Size observations are delivered on the real clock, and a control's first one shows its value in its number box
-// again, wiping out whatever was typed there before it. Resolves once every observation due so far has been
+// Size observations are delivered on the real clock, which the tests do not hold, and a control redraws on its
+// first: a test that types or looks before it would race it. Resolves once every observation due so far has been
 // delivered: a new observer's first comes in the same round as theirs, after them.
 export async function sizesObserved(page) {
   await page.evaluate(() => new Promise((resolve) => {
