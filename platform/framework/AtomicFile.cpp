@@ -91,16 +91,16 @@ bool takeOwnerAndMode(int descriptor, const struct stat& replaced) {
     return fchmod(descriptor, replaced.st_mode & 07777) == 0;
 }
 
-// What each signal did before the cleanup took it: the default action, or a sanitizer's report of a crash.
-struct sigaction actionsBefore[NSIG];
-
 // Async-signal-safe throughout: unlink, sigaction and raise only.
 void removeTemporariesThenEnd(int signal) {
     for (auto& slot : liveTemporaries) {
         if (const char* name = slot.load()) unlink(name);
     }
-    sigaction(signal, &actionsBefore[signal], nullptr);
-    // Pending while this handler runs; it takes the earlier action as the handler returns.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signal, &defaultAction, nullptr);
+    // Pending while this handler runs; it ends the process as the handler returns.
     raise(signal);
 }
 
@@ -225,10 +225,9 @@ void RemoveTemporaryFilesOnSignals() {
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction previous {};
         if (sigismember(&cleanupSignals, signal) != 1 || sigaction(signal, nullptr, &previous) != 0 ||
-            previous.sa_handler == SIG_IGN || previous.sa_handler == removeTemporariesThenEnd) {
+            previous.sa_handler == SIG_IGN) {
             continue;
         }
-        actionsBefore[signal] = previous;
         struct sigaction action {};
         action.sa_handler = removeTemporariesThenEnd;
         // One cleanup at a time, whichever of the signals comes.

@@ -52,10 +52,9 @@ bool FollowLinks(const std::string& path, std::string& target);
 // Returns false with errno set on failure.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
-// For a program, never a plug-in (its signals are the host's): on every signal whose default action ends the process
-// (SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM, a crash and the rest) every temporary file of an
-// AtomicFile not yet committed is removed, then the signal takes the action it had before (the default, or a
-// sanitizer's crash report), so the process still ends by that signal (with a core dump where that is its default). A
-// signal the program was started with ignored (nohup) stays ignored. SIGKILL cannot be caught: it leaves the temporary
-// files.
+// For a program, never a plug-in (its signals are the host's): on every signal whose default action ends the
+// process (SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM, a crash and the rest) every temporary file of
+// an AtomicFile not yet committed is removed, then the signal takes its default action, so the process still ends
+// by that signal (with a core dump where that is its default). A signal the program was started with ignored
+// (nohup) stays ignored. SIGKILL cannot be caught: it leaves the temporary files.
 void RemoveTemporaryFilesOnSignals();

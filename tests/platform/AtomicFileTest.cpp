@@ -6,7 +6,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -127,25 +126,6 @@ TEST(AtomicFile, AFolderAtThePathIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(file.Create());
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"out.wav"});
-}
-
-// What a signal did before the cleanup took it (a sanitizer's crash report, say) still happens after the cleanup;
-// taking the signals a second time does not make the cleanup its own earlier action.
-TEST(AtomicFile, ASignalsEarlierHandlerRunsOnceTheTemporaryFilesAreGone) {
-    ScratchFolder folder;
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGUSR1, [](int) { _exit(42); });
-        RemoveTemporaryFilesOnSignals();
-        RemoveTemporaryFilesOnSignals();
-        AtomicFile file(folder / "out.wav");
-        if (file.Create()) raise(SIGUSR1);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << status;
-    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{});
 }
 
 TEST(AtomicFile, AReplacedFileKeepsItsPermissionBitsOwnerAndGroupAndANewOneTakesTheUsualMode) {
