@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/RendererProcess.h"
+#include "tests/host/SoundFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -30,18 +31,11 @@ protected:
     // The sine in the given format, as libsndfile writes it.
     std::string WriteSine(const std::string& name, int format, sf_count_t frames = kFrames) const
     {
-        SF_INFO info{};
-        info.samplerate = kRate;
-        info.channels = 1;
-        info.format = format;
-        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
         std::vector<double> sine(static_cast<size_t>(frames));
         for (size_t i = 0; i < sine.size(); ++i) {
             sine[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
         }
-        sf_writef_double(file, sine.data(), frames);
-        sf_close(file);
+        WriteSound(Path(name), sine, 1, kRate, format);
         return Bytes(name);
     }
 

@@ -14,6 +14,7 @@
 #include "host/vardek-render/Renderer.h"
 #include "platform/framework/HostSession.h"
 #include "plugin/Parameters.h"
+#include "tests/host/SoundFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -51,15 +52,7 @@ std::string ParameterListPreset(float amount)
 TEST(RenderPresets, AParameterListPresetIsTakenOnlyWithEveryValueInZeroToOne)
 {
     ScratchFolder folder;
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* sound = sf_open((folder / "in.wav").c_str(), SFM_WRITE, &info);
-    ASSERT_NE(sound, nullptr);
-    const std::vector<short> silence(4410);
-    sf_write_short(sound, silence.data(), static_cast<sf_count_t>(silence.size()));
-    sf_close(sound);
+    WriteSound(folder / "in.wav", std::vector<double>(4410), 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     WriteWholeFile(folder / "out.wav", "earlier result");
 
     const std::string outOfRange = " is not a preset this plug-in can restore: a value in it is out of range";

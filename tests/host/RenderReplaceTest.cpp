@@ -21,6 +21,7 @@
 #include "platform/framework/AtomicFile.h"
 #include "platform/framework/HostSession.h"
 #include "tests/host/RendererProcess.h"
+#include "tests/host/SoundFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -71,18 +72,11 @@ protected:
     // A mono 16-bit sine of the given length.
     std::string WriteSignal(const std::string& name, double seconds)
     {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        std::vector<double> samples(static_cast<size_t>(seconds * info.samplerate));
+        std::vector<double> samples(static_cast<size_t>(seconds * 44100));
         for (size_t i = 0; i < samples.size(); ++i) {
             samples[i] = ((i / 4410) % 3 == 0 ? 0.9 : 0.1) * std::sin(0.05 * static_cast<double>(i));
         }
-        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        sf_write_double(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-        sf_close(file);
+        WriteSound(Path(name), samples, 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         return Path(name);
     }
 

@@ -23,6 +23,7 @@
 #include "platform/framework/PresetFiles.h"
 #include "plugin/Parameters.h"
 #include "tests/host/RendererProcess.h"
+#include "tests/host/SoundFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -44,11 +45,6 @@ protected:
     std::string WriteSignal(const char* name, int channels, double seconds = 3.0, int rate = 44100,
                             int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24)
     {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = format;
-        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
         const auto frames = static_cast<int>(seconds * rate);
         std::vector<double> samples(static_cast<size_t>(frames) * channels);
         for (int i = 0; i < frames; ++i) {
@@ -57,8 +53,7 @@ protected:
                 samples[static_cast<size_t>(i) * channels + c] = level * std::sin(0.05 * i);
             }
         }
-        sf_writef_double(file, samples.data(), frames);
-        sf_close(file);
+        WriteSound(Path(name), samples, channels, rate, format);
         return Path(name);
     }
 
@@ -165,10 +160,6 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
         int blockSize;
     } cases[] = {{1, "tight", 1.0, 300}, {2, "tight", 1.0, 300}, {2, "fat", 2.0, 300}, {1, "smooth", 0.0, 1000}};
     for (const auto& [channels, type, typeValue, blockSize] : cases) {
-        SF_INFO info{};
-        info.samplerate = 48000;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
         std::vector<double> interleaved;
         for (int i = 0; i < kFrames; ++i) {
             for (int c = 0; c < channels; ++c) {
@@ -177,9 +168,7 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
         }
         const std::string name = type + std::to_string(channels) + "-" + std::to_string(blockSize);
         const std::string in = Path("in-" + name + ".wav");
-        SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
-        sf_writef_double(file, interleaved.data(), kFrames);
-        sf_close(file);
+        WriteSound(in, interleaved, channels, 48000, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
 
         std::string error;
         const std::string out = Path("out-" + name + ".wav");
@@ -303,14 +292,7 @@ protected:
     std::string WriteSamples(const char* name, const std::vector<double>& mono, int rate = 44100,
                              int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT)
     {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = 1;
-        info.format = format;
-        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
-        sf_write_double(file, mono.data(), static_cast<sf_count_t>(mono.size()));
-        sf_close(file);
+        WriteSound(Path(name), mono, 1, rate, format);
         return Path(name);
     }
     std::set<std::string> Entries() const { return ::Entries(dir); }
@@ -940,14 +922,7 @@ class RenderSummary : public Render {
 protected:
     std::string WriteSamples(const char* name, const std::vector<double>& interleaved, int channels, int rate)
     {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;  // read back exactly as written
-        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << name;
-        sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
-        sf_close(file);
+        WriteSound(Path(name), interleaved, channels, rate, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);  // read back exactly
         return Path(name);
     }
 
