@@ -22,6 +22,7 @@
 #include "platform/framework/HostSession.h"
 #include "tests/host/RendererProcess.h"
 #include "tests/host/SoundFixtures.h"
+#include "tests/support/FileOwners.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +104,8 @@ TEST_F(RenderReplace, AReplacedFileKeepsItsPermissionBitsOwnerAndGroup)
         mode_t mode;
         uid_t owner;
         gid_t group;
-    } files[] = {{"out.wav", 0600, 65534, 65534}, {"out.state", 0640, 0, 65534}};
+    } files[] = {{"out.wav", 0600, GivableOwner(65534), GivableGroup(65534)},
+                 {"out.state", 0640, GivableOwner(0), GivableGroup(65534)}};
     for (const auto& file : files) {
         ASSERT_EQ(chown(Path(file.name).c_str(), file.owner, file.group), 0) << std::strerror(errno);
         ASSERT_EQ(chmod(Path(file.name).c_str(), file.mode), 0);

@@ -1,5 +1,6 @@
 #include "platform/framework/AtomicFile.h"
 #include "platform/framework/FileBytes.h"
+#include "tests/support/FileOwners.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,9 @@ TEST(AtomicFile, AReplacedFileKeepsItsPermissionBitsOwnerAndGroupAndANewOneTakes
         mode_t mode;
         uid_t owner;
         gid_t group;
-    } replaced[] = {{"private.fxp", 0600, 0, 0}, {"shared.fxp", 0640, 65534, 65534}, {"kept.fxp", 0444, 0, 65534}};
+    } replaced[] = {{"private.fxp", 0600, GivableOwner(0), GivableGroup(0)},
+                    {"shared.fxp", 0640, GivableOwner(65534), GivableGroup(65534)},
+                    {"kept.fxp", 0444, GivableOwner(0), GivableGroup(65534)}};
     for (const auto& file : replaced) {
         const std::string path = folder / file.name;
         WriteWholeFile(path, "saved before");
