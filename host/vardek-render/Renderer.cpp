@@ -133,8 +133,9 @@ StateRefusal PresetRefusal(FxpRefusal refusal, const VardekTolvanic& plugin)
     return StateRefusal::None;
 }
 
-// The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
-// then a preset and the settings given.
+// The session as the command line sets it up, in a host's order: the input's channels and rate, processing
+// started at them (the reset that gives the models the rate and block size), and only then a restored state or
+// the defaults, a preset and the settings given.
 bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_INFO& info,
                   const std::vector<uint8_t>& state, const std::vector<uint8_t>& preset, std::string& error)
 {
@@ -144,6 +145,7 @@ bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_I
         error = options.inputPath + " has an unusable sample rate";
         return false;
     }
+    session.StartProcessing();
     if (!options.stateIn.empty()) {
         if (!session.RestoreState(state)) {
             error = RefusalMessage(options.stateIn, "state", plugin.LastStateRefusal());
@@ -330,7 +332,6 @@ int Render(const RenderOptions& options, std::string& error)
         return 1;
     }
 
-    session->StartProcessing();
     Levels levels;
     long long done = 0;
     if (!Process(*session, input, output, options, levels, done, error) ||

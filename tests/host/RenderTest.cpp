@@ -80,11 +80,11 @@ protected:
         auto session = HostSession::Create();
         session->ConnectChannels(channels, channels);
         session->SetFormat(rate, blockSize);
+        session->StartProcessing();
         session->ApplyAllParameters();
         for (const auto& [param, value] : settings) {
             session->SetParameterReal(param, value);
         }
-        session->StartProcessing();
         const auto nFrames = static_cast<int>(interleaved.size() / channels);
         std::vector<double> processed(interleaved.size());
         std::vector<std::vector<double>> block(channels, std::vector<double>(blockSize)), result = block;
@@ -788,6 +788,55 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
     EXPECT_NE(output.find("Fat    learned 100%"), std::string::npos) << output;
 }
 
+// An option given the value the plug-in holds, by default or from a state, renders as if it were left out: the
+// same bytes, the same summary. Sent again, the Smooth type would lengthen its second release, the amount would
+// move every model a step, and the input gain would pull the linked output gain back to its negation.
+TEST_F(Render, AnOptionAtTheValueHeldRendersAsIfLeftOut)
+{
+    const std::string in = WriteSignal("in.wav", 2, 1.0);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("saving.wav"), "--amount", "70", "--input-gain", "-6", "--output-gain", "2",
+                   "--state-out", Path("saved.state")},
+                  error),
+              0)
+        << error;
+    const std::vector<std::string> state{"--state-in", Path("saved.state")};
+    const std::vector<std::string> defaults{"--type", "smooth", "--amount", "50", "--input-gain", "0",
+                                            "--output-gain", "0", "--distortion", "0", "--link", "on",
+                                            "--bypass", "off", "--block", "512"};
+    const struct {
+        std::vector<std::string> leftOut, given;
+    } cases[] = {
+        {{}, {"--type", "smooth"}},
+        {{}, {"--amount", "50"}},
+        {{}, {"--input-gain", "0"}},
+        {{}, {"--output-gain", "0"}},
+        {{}, {"--distortion", "0"}},
+        {{}, {"--link", "on"}},
+        {{}, {"--bypass", "off"}},
+        {{}, {"--block", "512"}},
+        {{}, defaults},
+        {state, {"--type", "smooth"}},
+        {state, {"--amount", "70"}},
+        {state, {"--input-gain", "-6"}},
+        {state, {"--input-gain", "-6", "--output-gain", "2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> plain{in, Path("plain.wav")};
+        plain.insert(plain.end(), c.leftOut.begin(), c.leftOut.end());
+        ASSERT_EQ(Run(plain, error), 0) << error;
+        const std::string plainSummary = output;
+        std::vector<std::string> given{in, Path("given.wav")};
+        given.insert(given.end(), c.leftOut.begin(), c.leftOut.end());
+        given.insert(given.end(), c.given.begin(), c.given.end());
+        ASSERT_EQ(Run(given, error), 0) << error;
+        const std::string what = (c.leftOut.empty() ? "" : "after a state, ") + c.given[0] + " " + c.given[1] +
+                                 (c.given.size() > 2 ? " and more" : "");
+        EXPECT_TRUE(FileBytes(Path("given.wav")) == FileBytes(Path("plain.wav"))) << what;
+        EXPECT_EQ(output, plainSummary) << what;
+    }
+}
+
 // JSON allows whitespace before the state's text, and a text that is only null changes no setting: each renders as
 // its plain counterpart, never as raw parameter values.
 TEST_F(Render, AStateTextBehindWhitespaceOrANullTextLoads)
@@ -980,11 +1029,13 @@ TEST_F(RenderSummary, PeaksAndGainReductionAreTheWholeFilesOnBothChannels)
 TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
 {
     constexpr int kRate = 48000, kFrames = 4800;
-    std::vector<double> in;
+    std::vector<double> in, dipping;
     for (int i = 0; i < kFrames; ++i) {
         in.push_back(0.7 * std::sin(0.05 * i));
+        dipping.push_back(0.5 * std::sin(0.05 * i));
     }
-    const std::string input = WriteSamples("in.wav", in, 1, kRate);
+    // One sample below all the others: a peak is a magnitude, whatever the sign of its sample.
+    dipping[1234] = -0.8;
     const auto peak = [](const std::vector<double>& samples) {
         double largest = 0.0;
         for (const double sample : samples) {
@@ -994,19 +1045,21 @@ TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
     };
     const std::vector<std::string> louder{"--bypass", "on", "--link", "off", "--output-gain", "12"};
     const struct {
+        const std::vector<double>& samples;
         const char* out;
         std::vector<std::string> settings;
     } cases[] = {
-        {"quieter.wav", {"--input-gain", "-2.5"}},
-        {"clipped.flac", louder},  // 24-bit
-        {"over.wav", louder},      // double, which keeps the overs
+        {in, "quieter.wav", {"--input-gain", "-2.5"}},
+        {in, "clipped.flac", louder},  // 24-bit
+        {in, "over.wav", louder},      // double, which keeps the overs
+        {dipping, "dipping.wav", {"--bypass", "on"}},  // the negative sample the loudest of both files
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{input, Path(c.out)};
+        std::vector<std::string> args{WriteSamples("in.wav", c.samples, 1, kRate), Path(c.out)};
         args.insert(args.end(), c.settings.begin(), c.settings.end());
         std::string error;
         ASSERT_EQ(Run(args, error), 0) << c.out << ": " << error;
-        EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(in)), kPrinted) << c.out << "\n" << output;
+        EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(c.samples)), kPrinted) << c.out << "\n" << output;
         EXPECT_NEAR(Figure("Peak out:"), Decibels(peak(ReadSamples(Path(c.out)))), kPrinted) << c.out << "\n" << output;
     }
 }
