@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -142,7 +143,7 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     sf_close(file);
     EXPECT_NE(output.find("Peak in:"), std::string::npos);
     EXPECT_NE(output.find("Largest gain reduction:"), std::string::npos);
-    EXPECT_NE(output.find("Fat    learned"), std::string::npos);
+    EXPECT_NE(output.find("  Compressor at the end (Fat): "), std::string::npos) << output;
     EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
@@ -781,11 +782,10 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
     const std::string second = WriteSignal("second.wav", 2, 0.1);
     std::string error;
     ASSERT_EQ(Run({first, Path("a.wav"), "--state-out", Path("learned.state")}, error), 0) << error;
-    const std::string learned = output.substr(output.find("Smooth learned"));
-    ASSERT_NE(learned.find("learned 100%"), std::string::npos) << output;
+    ASSERT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
     ASSERT_EQ(Run({second, Path("b.wav"), "--state-in", Path("learned.state")}, error), 0) << error;
-    EXPECT_NE(output.find("Smooth learned 100%"), std::string::npos) << output;
-    EXPECT_NE(output.find("Fat    learned 100%"), std::string::npos) << output;
+    EXPECT_NE(output.find("    Smooth (100% learned)"), std::string::npos) << output;
+    EXPECT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
 }
 
 // An option given the value the plug-in holds, by default or from a state, renders as if it were left out: the
@@ -1062,6 +1062,77 @@ TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
         EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(c.samples)), kPrinted) << c.out << "\n" << output;
         EXPECT_NEAR(Figure("Peak out:"), Decibels(peak(ReadSamples(Path(c.out)))), kPrinted) << c.out << "\n" << output;
     }
+}
+
+// The compressor's line is what the chosen character did at the end: Smooth its own times, ratio and knee with
+// its model's threshold (dual release: the release applied twice in a row, three times over), Tight and Fat what
+// their converged model recommends, each with a knee of its own. Then each model's recommendations, or that it
+// learned nothing.
+TEST_F(RenderSummary, TheCompressorShowsTheCharactersSettingsAndEachModelItsRecommendations)
+{
+    const std::string learning = WriteSignal("learning.wav", 2, 8.0);
+    // What a model recommends, as its line shows it: "attack ... dB".
+    const auto recommended = [&](const std::string& model) {
+        const size_t line = output.find("\n    " + model);
+        const size_t start = output.find("learned): ", line);
+        EXPECT_NE(start, std::string::npos) << model << " has no recommendations in\n" << output;
+        return start == std::string::npos ? std::string()
+                                          : output.substr(start + 10, output.find('\n', start) - start - 10);
+    };
+    const auto threshold = [&](const std::string& model) {
+        const std::string line = recommended(model);
+        return line.substr(line.find("threshold "));
+    };
+    const struct {
+        const char* type;
+        std::function<std::string()> compressor;
+    } cases[] = {
+        {"smooth",
+         [&] {
+             return "(Smooth): attack 15.0 ms, release 3000.0 ms, second release 9000.0 ms, ratio 4.0:1, " +
+                    threshold("Smooth") + ", knee 9.0 dB";
+         }},
+        {"tight", [&] { return "(Tight): " + recommended("Tight ") + ", knee 6.0 dB"; }},
+        {"fat", [&] { return "(Fat): " + recommended("Fat   ") + ", knee 3.0 dB"; }},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(Run({learning, Path("out.wav"), "--type", c.type}, error), 0) << error;
+        for (const char* model : {"Smooth (", "Tight  (", "Fat    ("}) {
+            ASSERT_NE(output.find(std::string("\n    ") + model + "100% learned): "), std::string::npos)
+                << "every model converged, so that the compressor follows its own: " << output;
+        }
+        EXPECT_NE(output.find("\n  Compressor at the end " + c.compressor() + "\n"), std::string::npos)
+            << c.type << "\n" << output;
+    }
+
+    const std::string silent = WriteSamples("silent.wav", std::vector<double>(2 * 22050), 2, 44100);
+    const std::string nothing = "\n    Smooth learned nothing\n    Tight  learned nothing\n    Fat    learned nothing\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* compressor;
+    } unlearned[] = {
+        {{silent, Path("out.wav")}, "\n  Compressor at the end (Smooth): attack 15.0 ms, release 3000.0 ms, "
+                                    "second release 300.0 ms, ratio 4.0:1, threshold -14.0 dB, knee 9.0 dB\n"},
+        {{learning, Path("out.wav"), "--bypass", "on"}, "\n  Compressor: bypassed\n"},
+    };
+    for (const auto& c : unlearned) {
+        std::string error;
+        ASSERT_EQ(Run(c.args, error), 0) << error;
+        EXPECT_NE(output.find(c.compressor), std::string::npos) << output;
+        EXPECT_NE(output.find(nothing), std::string::npos) << output;
+    }
+}
+
+// The state written is named within the summary, before the models' own reports.
+TEST_F(RenderSummary, TheStateWrittenIsNamedBeforeTheModelsReports)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.5);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--state-out", Path("out.state"), "--stats"}, error), 0) << error;
+    const size_t named = output.find("  State written to " + Path("out.state") + "\n");
+    ASSERT_NE(named, std::string::npos) << output;
+    EXPECT_LT(named, output.find("\nSmooth model\n")) << output;
 }
 
 TEST_F(RenderSummary, TheLengthIsTheInputsWhateverTheBlockSize)
