@@ -790,7 +790,8 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
 
 // An option given the value the plug-in holds, by default or from a state, renders as if it were left out: the
 // same bytes, the same summary. Sent again, the Smooth type would lengthen its second release, the amount would
-// move every model a step, and the input gain would pull the linked output gain back to its negation.
+// move every model a step, and the input gain would pull the linked output gain back to its negation. --help
+// names each default.
 TEST_F(Render, AnOptionAtTheValueHeldRendersAsIfLeftOut)
 {
     const std::string in = WriteSignal("in.wav", 2, 1.0);
@@ -834,6 +835,13 @@ TEST_F(Render, AnOptionAtTheValueHeldRendersAsIfLeftOut)
                                  (c.given.size() > 2 ? " and more" : "");
         EXPECT_TRUE(FileBytes(Path("given.wav")) == FileBytes(Path("plain.wav"))) << what;
         EXPECT_EQ(output, plainSummary) << what;
+        if (c.leftOut.empty() && c.given.size() == 2) {
+            const std::string usage = kRenderUsage;
+            const size_t line = usage.find("\n  " + c.given[0] + " ");
+            ASSERT_NE(line, std::string::npos) << c.given[0] << " is missing from --help";
+            const std::string help = usage.substr(line + 1, usage.find('\n', line + 1) - line - 1);
+            EXPECT_NE(help.find("(default " + c.given[1] + ")"), std::string::npos) << help;
+        }
     }
 }
 
