@@ -311,13 +311,6 @@ int Render(const RenderOptions& options, std::string& error)
     if (!CheckOutputPaths(options, error)) {
         return 2;
     }
-    const auto container = ContainerForName(options.outputPath);
-    if (!container) {
-        error = "cannot tell the output format from the name " + options.outputPath +
-                ": its extension must be one of " + KnownExtensions();
-        return 2;
-    }
-
     SoundFile input = SoundFile::OpenForReading(options.inputPath);
     if (!input.IsOpen()) {
         error = "cannot read " + options.inputPath + ": " + input.Error();
@@ -326,6 +319,13 @@ int Render(const RenderOptions& options, std::string& error)
     const SF_INFO& info = input.Info();
     if (!CheckInput(options, info, error)) {
         return 1;
+    }
+    // Named once the input is known, the extensions offered are those whose formats can hold it.
+    const auto container = ContainerForName(options.outputPath);
+    if (!container) {
+        error = "cannot tell the output format from the name " + options.outputPath +
+                ": its extension must be one of " + ExtensionsTaking(info);
+        return 2;
     }
     SF_INFO written = info;
     std::string refusal;
