@@ -181,6 +181,25 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
     }
 }
 
+// The settings reach the plug-in once it has been reset at the input's rate and block size, as a host applies
+// them. The amount's recommendation step counts a block of the input's size then, and so moves the moment at which
+// each model ends its analysis, ten seconds in, and what the converged models hand the compressor from there on.
+TEST_F(Render, TheSettingsComeAfterTheResetAtTheInputsFormat)
+{
+    constexpr int kRate = 16000, kBlock = 4096;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> programme(12 * kRate);
+    for (size_t i = 0; i < programme.size(); ++i) {
+        const bool burst = std::fmod(static_cast<double>(i) / kRate, 0.25) < 0.05;
+        programme[i] = (burst ? 0.9 : 0.15) * noise(random);
+    }
+    WriteSound(Path("in.wav"), programme, 1, kRate, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    std::string error;
+    ASSERT_EQ(Run({Path("in.wav"), Path("out.wav"), "--block", std::to_string(kBlock)}, error), 0) << error;
+    EXPECT_EQ(ReadSamples(Path("out.wav")), PluginOutput(programme, 1, kRate, kBlock, {}));
+}
+
 // How close a file read back comes to what the plug-in made, within what its encoding keeps. libsndfile writes
 // n-bit integers scaled by 2^(n-1) - 1 and reads them divided by 2^(n-1): rounding and scale differ by up to 1.5
 // steps. The lossy codecs are held to a signal-to-error ratio: a copy of the input, a lost gain or a shift by
