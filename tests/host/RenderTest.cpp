@@ -1134,7 +1134,8 @@ TEST_F(RenderSummary, TheCompressorShowsTheCharactersSettingsAndEachModelItsReco
     }
 
     const std::string silent = WriteSamples("silent.wav", std::vector<double>(2 * 22050), 2, 44100);
-    const std::string nothing = "\n    Smooth learned nothing\n    Tight  learned nothing\n    Fat    learned nothing\n";
+    const std::string nothing =
+        "\n    Smooth learned nothing\n    Tight  learned nothing\n    Fat    learned nothing\n";
     const struct {
         std::vector<std::string> args;
         const char* compressor;

@@ -125,7 +125,7 @@ TEST(CompressionType, AChangeOffTheAudioThreadTakesEffectWholeAtTheNextBlock)
     auto session = StartedSession(48000.0, 64);
     const CompressorCore& compressor = VardekTolvanicProbe::Compressor(VardekTolvanicProbe::Of(*session));
     ApplyRuleOnAudioThread(*session, kParamCompressionType, kCharacterSmooth);  // peak detector, dual release
-    session->SetParameter(kParamCompressionType, 0.5);               // Tight, from the host's own thread
+    session->SetParameter(kParamCompressionType, 0.5);                          // Tight, from the host's thread
     EXPECT_EQ(compressor.getDetectorMode(), 1);
     EXPECT_TRUE(compressor.getDualRelease());
     AudioBuffers buffers(2, 64);
@@ -165,7 +165,9 @@ TEST(UnchangedValue, ASetOfTheValueHeldChangesNothingWhateverItsPath)
         {"host", [](HostSession& s, int idx, double v) { s.SetParameter(idx, v); }},
         {"host on the audio thread", [](HostSession& s, int idx, double v) { s.SetParameterOnAudioThread(idx, v); }},
         {"host, real value",
-         [](HostSession& s, int idx, double v) { s.SetParameterReal(idx, s.Plugin().GetParam(idx)->FromNormalized(v)); }},
+         [](HostSession& s, int idx, double v) {
+             s.SetParameterReal(idx, s.Plugin().GetParam(idx)->FromNormalized(v));
+         }},
         {"page",
          [](HostSession& s, int idx, double v) {
              s.Plugin().DispatchPageMessage(nlohmann::json{{"msg", "SPVFUI"}, {"paramIdx", idx}, {"value", v}}.dump());
