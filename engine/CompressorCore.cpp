@@ -16,6 +16,7 @@ constexpr double kDetectorCeiling = 1e100;
 constexpr double kFlushToZero = 1e-20;
 
 double toNeper(double dB) { return std::log(std::pow(10.0, dB / 20.0)); }
+double toDecibels(double neper) { return 20.0 * std::log10(std::exp(neper)); }
 
 // A non-finite detector input counts as silence, so one bad sample cannot poison the envelopes or the window.
 double detectorInput(double x) {
@@ -283,6 +284,8 @@ void CompressorCore::setRelease(double ms) {
 void CompressorCore::setRatio(double r) { ratio = r; }
 void CompressorCore::setThreshold(double dB) { threshold = toNeper(dB); }
 void CompressorCore::setKnee(double dB) { kneeWidth = toNeper(dB); }
+double CompressorCore::getThreshold() const { return toDecibels(threshold); }
+double CompressorCore::getKnee() const { return toDecibels(kneeWidth); }
 void CompressorCore::setMakeupGain(double dB) { makeup = toNeper(dB); }
 
 void CompressorCore::setDualRelease(bool on) {

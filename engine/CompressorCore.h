@@ -77,7 +77,12 @@ public:
     double detectRms(double x);
     double getRms();
 
+    // The character settings as last set: times in ms, threshold and knee in dB.
+    double getAttack() const { return attackMs; }
     double getRelease() const { return releaseMs; }
+    double getRatio() const { return ratio; }
+    double getThreshold() const;
+    double getKnee() const;
     double getDetectorPeak() const { return detectorPeak; }
     int getDetectorMode() const { return detectorMode; }
     int getRmsWindowSamples() const { return rmsWindowSamples; }

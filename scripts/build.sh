@@ -16,4 +16,5 @@ while [ $# -gt 0 ]; do
   fi
 done
 cmake -S "$(dirname "$0")/.." -B "$dir" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$dir" --parallel "${targets[@]}"
+# --parallel with no count would ignore CMAKE_BUILD_PARALLEL_LEVEL: a limit set there is passed on.
+cmake --build "$dir" --parallel ${CMAKE_BUILD_PARALLEL_LEVEL:+"$CMAKE_BUILD_PARALLEL_LEVEL"} "${targets[@]}"

@@ -118,12 +118,13 @@ void EditorHost::Play(const AudioClip& clip, int blockSize)
 {
     const int channels = static_cast<int>(clip.channels.size());
     if (channels != channels_ || clip.sampleRate != sampleRate_ || blockSize != blockSize_) {
-        // The host (re)activates processing for the new format; the first time it applies every parameter.
+        // The host (re)activates processing for the new format; the first time it then applies every parameter,
+        // so that the models take them at the format they will learn at.
         if (!session_->ConnectChannels(channels, channels) || !session_->SetFormat(clip.sampleRate, blockSize)) {
             throw std::invalid_argument("the plug-in does not take this format");
         }
-        if (channels_ == 0) session_->ApplyAllParameters();
         session_->StartProcessing();
+        if (channels_ == 0) session_->ApplyAllParameters();
         channels_ = channels;
         sampleRate_ = clip.sampleRate;
         blockSize_ = blockSize;

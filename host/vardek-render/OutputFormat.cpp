@@ -226,13 +226,20 @@ std::optional<OutputContainer> ContainerForName(const std::string& path)
     return found->second;
 }
 
-std::string KnownExtensions()
+std::string ExtensionsTaking(const SF_INFO& input)
 {
-    std::string known;
-    for (const auto& entry : ContainersByExtension()) {
-        known += (known.empty() ? "." : " .") + entry.first;
+    std::map<std::pair<int, int>, bool> takenBy;  // several extensions name one container
+    std::string taking;
+    for (const auto& [extension, container] : ContainersByExtension()) {
+        const auto [known, added] = takenBy.try_emplace({container.major, container.onlyEncoding}, false);
+        if (added) {
+            known->second = ChooseOutputFormat(container, input) != 0;
+        }
+        if (known->second) {
+            taking += (taking.empty() ? "." : " .") + extension;
+        }
     }
-    return known;
+    return taking;
 }
 
 int ChooseOutputFormat(const OutputContainer& container, const SF_INFO& input, std::string* whyNot)

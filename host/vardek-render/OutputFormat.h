@@ -16,8 +16,9 @@ struct OutputContainer {
 // (.aif, .ogg, .mp3, .opus). Nothing for an extension the library does not know, or none.
 std::optional<OutputContainer> ContainerForName(const std::string& path);
 
-// Every extension ContainerForName knows, sorted: ".aif .aiff .au ...".
-std::string KnownExtensions();
+// Every extension ContainerForName knows whose container takes the input (ChooseOutputFormat finds it a format),
+// sorted: ".aif .aiff .au ...".
+std::string ExtensionsTaking(const SF_INFO& input);
 
 // The format to write the render of input in: its encoding where that loses nothing and the container takes it
 // (8-bit as signed where the container takes that); else the narrowest lossless encoding the container takes that

@@ -5,13 +5,25 @@
 #include <string_view>
 
 const char* const kRenderUsage =
-    "usage: vardek-render IN OUT [--type smooth|tight|fat] [--amount 1..100] [--input-gain -30..15]\n"
-    "                    [--output-gain -30..15] [--distortion 0..100] [--link on|off] [--bypass on|off]\n"
-    "                    [--block 1..8192] [--state-in FILE] [--state-out FILE]\n"
-    "                    [--preset FILE.fxp] [--stats] [-h|--help]\n"
-    "Options also take --name=VALUE; -- ends them. OUT's extension picks the format (.wav, .flac, .aiff, .ogg,\n"
-    ".mp3, ...); the input's encoding is kept where that format takes it and loses nothing, else the narrowest\n"
-    "lossless one that keeps its resolution, else the format's own (24-bit PCM or FLAC, Vorbis, MPEG layer III).\n";
+    "usage: vardek-render IN OUT [options]\n"
+    "Renders IN through the plug-in into OUT. Options take --name VALUE or --name=VALUE, anywhere; -- ends them.\n"
+    "One left out keeps what the plug-in holds: its default, or what --state-in or --preset gave it.\n"
+    "  --type smooth|tight|fat  compression type (default smooth)\n"
+    "  --amount 1..100          compression amount, % (default 50)\n"
+    "  --input-gain -30..15     input gain, dB (default 0); under --link on the output gain follows, negated\n"
+    "  --output-gain -30..15    output gain, dB (default 0); given, it stands whatever --link says\n"
+    "  --distortion 0..100      saturation before the compressor, % (default 0)\n"
+    "  --link on|off            Link I/O: the output gain follows the input gain, negated (default on)\n"
+    "  --bypass on|off          skip saturation and compressor, keep both gains (default off)\n"
+    "  --block 1..8192          frames per block (default 512); the models learn per block, so it moves them\n"
+    "  --state-in FILE          restore settings and learned models from a state (default none)\n"
+    "  --state-out FILE         write the state after the render, to carry learning on (default none)\n"
+    "  --preset FILE.fxp        load a user preset, after any state (default none)\n"
+    "  --stats                  each model's analysis report after the summary (default off)\n"
+    "  -h, --help               this text, and nothing else\n"
+    "OUT's extension picks the format (.wav, .flac, .aiff, .ogg, .opus, .mp3, ...); the input's encoding is kept\n"
+    "where that format takes it and loses nothing, else the narrowest lossless one that keeps its resolution, else\n"
+    "the format's own (24-bit PCM or FLAC, Vorbis, Opus, MPEG layer III).\n";
 
 namespace {
 

@@ -85,8 +85,33 @@ struct Levels {
     double largestReduction = 0.0;
 };
 
+// Whether any audio above the model's gate has reached it since its learning began: its statistics record says.
+bool HeardAudio(const AutoSetCompressor& model)
+{
+    return model.getStoredState().autoTimeConstant.hasMeasuredAudio();
+}
+
+// What the compressor did at the end, read from it: the chosen character's fixed settings and what it took from
+// its model.
+void PrintCompressorSettings(const VardekTolvanic& plugin)
+{
+    if (plugin.GetParam(kParamBypass)->Bool()) {
+        std::printf("  Compressor: bypassed\n");
+        return;
+    }
+    const CompressorCore& compressor = plugin.GetCompressor();
+    const IParam& type = *plugin.GetParam(kParamCompressionType);
+    std::printf("  Compressor at the end (%s): attack %.1f ms, release %.1f ms", type.GetDisplay(type.Value()).c_str(),
+                compressor.getAttack(), compressor.getRelease());
+    if (compressor.getDualRelease()) {
+        std::printf(", second release %.1f ms", compressor.getSecondReleaseTime());
+    }
+    std::printf(", ratio %.1f:1, threshold %.1f dB, knee %.1f dB\n", compressor.getRatio(),
+                compressor.getThreshold(), compressor.getKnee());
+}
+
 void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, const SF_INFO& written,
-                  const SoundFile::SampleCounts& changed)
+                  const SoundFile::SampleCounts& changed, const std::string& stateOut)
 {
     const auto rate = static_cast<double>(written.samplerate);
     std::printf("\nRendered %.2f s at %g Hz\n", static_cast<double>(frames) / rate, rate);
@@ -96,12 +121,21 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     std::printf("  Largest gain reduction: %.2f dB\n", levels.largestReduction);
     std::printf("  Clipped samples: %lld\n", changed.clipped);
     std::printf("  Non-finite samples, written as silence: %lld\n", changed.nonFinite);
+    PrintCompressorSettings(plugin);
+    std::printf("  Recommended by the models at the end of the input:\n");
     const char* names[] = {"Smooth", "Tight", "Fat"};
     for (int character = 0; character < kNumCharacters; ++character) {
         const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
-        std::printf("  %-6s learned %3.0f%%: attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n",
+        if (!HeardAudio(model)) {
+            std::printf("    %-6s learned nothing\n", names[character]);
+            continue;
+        }
+        std::printf("    %-6s (%3.0f%% learned): attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n",
                     names[character], 100.0 * model.getConvergenceProgress(), model.getRecommendedAttack(),
                     model.getRecommendedRelease(), model.getRecommendedRatio(), model.getRecommendedThreshold());
+    }
+    if (!stateOut.empty()) {
+        std::printf("  State written to %s\n", stateOut.c_str());
     }
     std::fflush(stdout);
 }
@@ -133,8 +167,9 @@ StateRefusal PresetRefusal(FxpRefusal refusal, const VardekTolvanic& plugin)
     return StateRefusal::None;
 }
 
-// The session as the command line sets it up: the input's channels and rate, a restored state or the defaults,
-// then a preset and the settings given.
+// The session as the command line sets it up, in a host's order: the input's channels and rate, processing
+// started at them (the reset that gives the models the rate and block size), and only then a restored state or
+// the defaults, a preset and the settings given.
 bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_INFO& info,
                   const std::vector<uint8_t>& state, const std::vector<uint8_t>& preset, std::string& error)
 {
@@ -144,6 +179,7 @@ bool SetUpSession(HostSession& session, const RenderOptions& options, const SF_I
         error = options.inputPath + " has an unusable sample rate";
         return false;
     }
+    session.StartProcessing();
     if (!options.stateIn.empty()) {
         if (!session.RestoreState(state)) {
             error = RefusalMessage(options.stateIn, "state", plugin.LastStateRefusal());
@@ -275,13 +311,6 @@ int Render(const RenderOptions& options, std::string& error)
     if (!CheckOutputPaths(options, error)) {
         return 2;
     }
-    const auto container = ContainerForName(options.outputPath);
-    if (!container) {
-        error = "cannot tell the output format from the name " + options.outputPath +
-                ": its extension must be one of " + KnownExtensions();
-        return 2;
-    }
-
     SoundFile input = SoundFile::OpenForReading(options.inputPath);
     if (!input.IsOpen()) {
         error = "cannot read " + options.inputPath + ": " + input.Error();
@@ -290,6 +319,13 @@ int Render(const RenderOptions& options, std::string& error)
     const SF_INFO& info = input.Info();
     if (!CheckInput(options, info, error)) {
         return 1;
+    }
+    // Named once the input is known, the extensions offered are those whose formats can hold it.
+    const auto container = ContainerForName(options.outputPath);
+    if (!container) {
+        error = "cannot tell the output format from the name " + options.outputPath +
+                ": its extension must be one of " + ExtensionsTaking(info);
+        return 2;
     }
     SF_INFO written = info;
     std::string refusal;
@@ -330,7 +366,6 @@ int Render(const RenderOptions& options, std::string& error)
         return 1;
     }
 
-    session->StartProcessing();
     Levels levels;
     long long done = 0;
     if (!Process(*session, input, output, options, levels, done, error) ||
@@ -365,7 +400,7 @@ int Render(const RenderOptions& options, std::string& error)
     auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
     SoundFile::SampleCounts changed = output.Counts();
     changed.nonFinite += input.Counts().nonFinite;
-    PrintSummary(plugin, levels, done, written, changed);
+    PrintSummary(plugin, levels, done, written, changed, options.stateOut);
     if (options.analysisStats) {
         const char* names[] = {"Smooth", "Tight", "Fat"};
         for (int character = 0; character < kNumCharacters; ++character) {
@@ -373,9 +408,6 @@ int Render(const RenderOptions& options, std::string& error)
                         plugin.GetAnalysisReport(static_cast<ECharacter>(character)).c_str());
         }
         std::fflush(stdout);
-    }
-    if (stateFile) {
-        std::printf("  State written to %s\n", options.stateOut.c_str());
     }
     return 0;
 }

@@ -41,8 +41,9 @@ void HostSession::ProcessBlock(double** inputs, double** outputs, int nFrames)
 void HostSession::SetParameterReal(int idx, double value)
 {
     if (IParam* param = mPlugin->GetParam(idx)) {
-        param->Set(value);
-        mPlugin->OnParameterChanged(idx, kParamSourceHost, 0);
+        if (param->Set(value)) {
+            mPlugin->OnParameterChanged(idx, kParamSourceHost, 0);
+        }
     }
 }
 

@@ -32,7 +32,8 @@ public:
     void ProcessBlock(double** inputs, double** outputs, int nFrames);
     // A parameter change from the host on the calling thread (any thread), normalised.
     void SetParameter(int idx, double normalizedValue) { mPlugin->SetParameterValueFromHost(idx, normalizedValue); }
-    // The same with a real value, stored without a round trip through the normalised form.
+    // The same with a real value, stored without a round trip through the normalised form. Either way a value the
+    // parameter already holds reaches the plug-in as no change at all.
     void SetParameterReal(int idx, double value);
     // A parameter change the host delivers with the audio, on the audio thread.
     void SetParameterOnAudioThread(int idx, double normalizedValue);

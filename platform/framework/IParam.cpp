@@ -61,12 +61,14 @@ double IParam::Constrain(double value) const
     return std::min(value, mMax);
 }
 
-void IParam::Set(double value)
+bool IParam::Set(double value)
 {
     if (std::isnan(value)) {
-        return;
+        return false;
     }
-    mValue.store(Constrain(value));
+    const double constrained = Constrain(value);
+    // One exchange, so that of two threads setting the same value only the first sees a change.
+    return mValue.exchange(constrained) != constrained;
 }
 
 double IParam::ToNormalized(double value) const

@@ -37,9 +37,9 @@ public:
                   const char* offText = "off", const char* onText = "on");
 
     // Rounds to the step when stepped (halves away from zero), then clamps to the minimum, then the maximum.
-    // A value that is not a number changes nothing.
-    void Set(double value);
-    void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
+    // A value that is not a number changes nothing. True when the stored value changed.
+    bool Set(double value);
+    bool SetNormalized(double normalized) { return Set(FromNormalized(normalized)); }
     void SetToDefault() { Set(mDefault); }
 
     // What Set would store, without storing it.

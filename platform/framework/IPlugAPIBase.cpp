@@ -30,8 +30,9 @@ void IPlugAPIBase::SetParameterValueFromHost(int idx, double normalizedValue, in
     if (!ValidParamIdx(idx)) {
         return;
     }
-    GetParam(idx)->SetNormalized(normalizedValue);
-    OnParameterChanged(idx, kParamSourceHost, sampleOffset);
+    if (GetParam(idx)->SetNormalized(normalizedValue)) {
+        OnParameterChanged(idx, kParamSourceHost, sampleOffset);
+    }
     QueueParameterValueForEditor(idx, GetParam(idx)->Value());
 }
 
@@ -40,9 +41,11 @@ void IPlugAPIBase::SetParameterValueFromEditor(int idx, double normalizedValue)
     if (!ValidParamIdx(idx)) {
         return;
     }
-    GetParam(idx)->SetNormalized(normalizedValue);
+    const bool changed = GetParam(idx)->SetNormalized(normalizedValue);
     InformHostOfParamChange(idx, normalizedValue);
-    OnParameterChanged(idx, kParamSourceEditor, -1);
+    if (changed) {
+        OnParameterChanged(idx, kParamSourceEditor, -1);
+    }
     OnEditorParamChange(idx, kParamSourceEditor);
 }
 

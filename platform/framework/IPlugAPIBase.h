@@ -20,6 +20,8 @@ public:
     long NHostNotifications() const { return mHostNotifications.load(); }
 
     // A host's automation: the parameter takes the normalised value (rounded, clamped), then the change callback.
+    // As with the editor's changes below, a value that leaves the stored one as it was is no change: the callback
+    // is skipped, so that re-sending a setting (a click on the selected type) cannot re-run its rules.
     void SetParameterValueFromHost(int idx, double normalizedValue, int sampleOffset = 0);
     // A change made in the editor: stored, reported to the host as received, then the change callback and the
     // editor notice.

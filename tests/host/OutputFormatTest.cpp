@@ -70,18 +70,39 @@ TEST(OutputFormat, TheExtensionNamesTheContainerInAnyCaseWithTheUsualAliases)
     }
 }
 
-TEST(OutputFormat, EveryExtensionNamedAsKnownNamesAContainer)
+// The extensions offered for an input are those whose formats can hold it: never .sd2, .wve only for 8000 Hz
+// mono, .xi only for 44100 Hz mono.
+TEST(OutputFormat, TheExtensionsOfferedAreThoseThatTakeTheInput)
 {
-    std::istringstream known(KnownExtensions());
+    const SF_INFO stereo = InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000);
+    std::istringstream offered(ExtensionsTaking(stereo));
     std::vector<std::string> extensions;
-    for (std::string extension; known >> extension;) {
-        EXPECT_TRUE(ContainerForName("out" + extension)) << extension;
+    for (std::string extension; offered >> extension;) {
+        const auto container = ContainerForName("out" + extension);
+        ASSERT_TRUE(container) << extension;
+        EXPECT_NE(ChooseOutputFormat(*container, stereo), 0) << extension;
         extensions.push_back(extension);
     }
     EXPECT_TRUE(std::is_sorted(extensions.begin(), extensions.end()));
     EXPECT_EQ(std::adjacent_find(extensions.begin(), extensions.end()), extensions.end()) << "each named once";
     for (const char* usual : {".wav", ".flac", ".aif", ".aiff", ".ogg", ".oga", ".mp3", ".opus", ".w64", ".rf64"}) {
         EXPECT_NE(std::find(extensions.begin(), extensions.end(), usual), extensions.end()) << usual;
+    }
+
+    struct Case {
+        int channels, rate;
+        const char* extension;
+        bool offered;
+    };
+    const Case cases[] = {
+        {2, 48000, ".sd2", false}, {2, 48000, ".wve", false}, {2, 48000, ".xi", false},
+        {1, 8000, ".wve", true},   {1, 8000, ".xi", false},   {1, 8000, ".sd2", false},
+        {1, 44100, ".xi", true},   {1, 44100, ".wve", false}, {1, 44100, ".opus", false},
+    };
+    for (const Case& c : cases) {
+        const std::string list = ExtensionsTaking(InputOf(SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate));
+        EXPECT_EQ((" " + list + " ").find(std::string(" ") + c.extension + " ") != std::string::npos, c.offered)
+            << c.extension << " for " << c.channels << " channels at " << c.rate << " Hz: " << list;
     }
 }
 

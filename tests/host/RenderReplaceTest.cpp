@@ -261,7 +261,7 @@ TEST_F(RenderReplace, ClosedStandardStreamsNeverBecomeAnOutput)
     const std::string in = WriteSignal("in.wav", 10.0);  // long enough for the models' report during the render
     const RendererEnd normal = RunRenderer({{in, Path("plain.wav"), "--state-out", Path("plain.state")}});
     ASSERT_TRUE(ExitedWith(normal, 0)) << normal.printed;
-    ASSERT_NE(normal.printed.find("learned 100%"), std::string::npos) << normal.printed;
+    ASSERT_NE(normal.printed.find("100% learned"), std::string::npos) << normal.printed;
     RendererLaunch launch{{in, Path("closed.wav"), "--state-out", Path("closed.state")}};
     launch.closedDescriptors = {STDIN_FILENO, STDOUT_FILENO};
     const RendererEnd closed = RunRenderer(launch);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -80,11 +81,11 @@ protected:
         auto session = HostSession::Create();
         session->ConnectChannels(channels, channels);
         session->SetFormat(rate, blockSize);
+        session->StartProcessing();
         session->ApplyAllParameters();
         for (const auto& [param, value] : settings) {
             session->SetParameterReal(param, value);
         }
-        session->StartProcessing();
         const auto nFrames = static_cast<int>(interleaved.size() / channels);
         std::vector<double> processed(interleaved.size());
         std::vector<std::vector<double>> block(channels, std::vector<double>(blockSize)), result = block;
@@ -142,7 +143,7 @@ TEST_F(Render, ProcessesAFileInItsOwnFormatAndSummarises)
     sf_close(file);
     EXPECT_NE(output.find("Peak in:"), std::string::npos);
     EXPECT_NE(output.find("Largest gain reduction:"), std::string::npos);
-    EXPECT_NE(output.find("Fat    learned"), std::string::npos);
+    EXPECT_NE(output.find("  Compressor at the end (Fat): "), std::string::npos) << output;
     EXPECT_NE(output.find("Tight model\n=== AutoSetCompressor Analysis Stats ==="), std::string::npos) << output;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
@@ -178,6 +179,25 @@ TEST_F(Render, TheFileSoundsAsThePluginDrivenBlockByBlock)
                                                  {{kParamCompressionType, typeValue}, {kParamDistortion, 40.0}}))
             << channels << " channels, " << type << ", blocks of " << blockSize;
     }
+}
+
+// The settings reach the plug-in once it has been reset at the input's rate and block size, as a host applies
+// them. The amount's recommendation step counts a block of the input's size then, and so moves the moment at which
+// each model ends its analysis, ten seconds in, and what the converged models hand the compressor from there on.
+TEST_F(Render, TheSettingsComeAfterTheResetAtTheInputsFormat)
+{
+    constexpr int kRate = 16000, kBlock = 4096;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> programme(12 * kRate);
+    for (size_t i = 0; i < programme.size(); ++i) {
+        const bool burst = std::fmod(static_cast<double>(i) / kRate, 0.25) < 0.05;
+        programme[i] = (burst ? 0.9 : 0.15) * noise(random);
+    }
+    WriteSound(Path("in.wav"), programme, 1, kRate, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    std::string error;
+    ASSERT_EQ(Run({Path("in.wav"), Path("out.wav"), "--block", std::to_string(kBlock)}, error), 0) << error;
+    EXPECT_EQ(ReadSamples(Path("out.wav")), PluginOutput(programme, 1, kRate, kBlock, {}));
 }
 
 // How close a file read back comes to what the plug-in made, within what its encoding keeps. libsndfile writes
@@ -781,11 +801,67 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
     const std::string second = WriteSignal("second.wav", 2, 0.1);
     std::string error;
     ASSERT_EQ(Run({first, Path("a.wav"), "--state-out", Path("learned.state")}, error), 0) << error;
-    const std::string learned = output.substr(output.find("Smooth learned"));
-    ASSERT_NE(learned.find("learned 100%"), std::string::npos) << output;
+    ASSERT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
     ASSERT_EQ(Run({second, Path("b.wav"), "--state-in", Path("learned.state")}, error), 0) << error;
-    EXPECT_NE(output.find("Smooth learned 100%"), std::string::npos) << output;
-    EXPECT_NE(output.find("Fat    learned 100%"), std::string::npos) << output;
+    EXPECT_NE(output.find("    Smooth (100% learned)"), std::string::npos) << output;
+    EXPECT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
+}
+
+// An option given the value the plug-in holds, by default or from a state, renders as if it were left out: the
+// same bytes, the same summary. Sent again, the Smooth type would lengthen its second release, the amount would
+// move every model a step, and the input gain would pull the linked output gain back to its negation. --help
+// names each default.
+TEST_F(Render, AnOptionAtTheValueHeldRendersAsIfLeftOut)
+{
+    const std::string in = WriteSignal("in.wav", 2, 1.0);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("saving.wav"), "--amount", "70", "--input-gain", "-6", "--output-gain", "2",
+                   "--state-out", Path("saved.state")},
+                  error),
+              0)
+        << error;
+    const std::vector<std::string> state{"--state-in", Path("saved.state")};
+    const std::vector<std::string> defaults{"--type", "smooth", "--amount", "50", "--input-gain", "0",
+                                            "--output-gain", "0", "--distortion", "0", "--link", "on",
+                                            "--bypass", "off", "--block", "512"};
+    const struct {
+        std::vector<std::string> leftOut, given;
+    } cases[] = {
+        {{}, {"--type", "smooth"}},
+        {{}, {"--amount", "50"}},
+        {{}, {"--input-gain", "0"}},
+        {{}, {"--output-gain", "0"}},
+        {{}, {"--distortion", "0"}},
+        {{}, {"--link", "on"}},
+        {{}, {"--bypass", "off"}},
+        {{}, {"--block", "512"}},
+        {{}, defaults},
+        {state, {"--type", "smooth"}},
+        {state, {"--amount", "70"}},
+        {state, {"--input-gain", "-6"}},
+        {state, {"--input-gain", "-6", "--output-gain", "2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> plain{in, Path("plain.wav")};
+        plain.insert(plain.end(), c.leftOut.begin(), c.leftOut.end());
+        ASSERT_EQ(Run(plain, error), 0) << error;
+        const std::string plainSummary = output;
+        std::vector<std::string> given{in, Path("given.wav")};
+        given.insert(given.end(), c.leftOut.begin(), c.leftOut.end());
+        given.insert(given.end(), c.given.begin(), c.given.end());
+        ASSERT_EQ(Run(given, error), 0) << error;
+        const std::string what = (c.leftOut.empty() ? "" : "after a state, ") + c.given[0] + " " + c.given[1] +
+                                 (c.given.size() > 2 ? " and more" : "");
+        EXPECT_TRUE(FileBytes(Path("given.wav")) == FileBytes(Path("plain.wav"))) << what;
+        EXPECT_EQ(output, plainSummary) << what;
+        if (c.leftOut.empty() && c.given.size() == 2) {
+            const std::string usage = kRenderUsage;
+            const size_t line = usage.find("\n  " + c.given[0] + " ");
+            ASSERT_NE(line, std::string::npos) << c.given[0] << " is missing from --help";
+            const std::string help = usage.substr(line + 1, usage.find('\n', line + 1) - line - 1);
+            EXPECT_NE(help.find("(default " + c.given[1] + ")"), std::string::npos) << help;
+        }
+    }
 }
 
 // JSON allows whitespace before the state's text, and a text that is only null changes no setting: each renders as
@@ -980,11 +1056,13 @@ TEST_F(RenderSummary, PeaksAndGainReductionAreTheWholeFilesOnBothChannels)
 TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
 {
     constexpr int kRate = 48000, kFrames = 4800;
-    std::vector<double> in;
+    std::vector<double> in, dipping;
     for (int i = 0; i < kFrames; ++i) {
         in.push_back(0.7 * std::sin(0.05 * i));
+        dipping.push_back(0.5 * std::sin(0.05 * i));
     }
-    const std::string input = WriteSamples("in.wav", in, 1, kRate);
+    // One sample below all the others: a peak is a magnitude, whatever the sign of its sample.
+    dipping[1234] = -0.8;
     const auto peak = [](const std::vector<double>& samples) {
         double largest = 0.0;
         for (const double sample : samples) {
@@ -994,21 +1072,95 @@ TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
     };
     const std::vector<std::string> louder{"--bypass", "on", "--link", "off", "--output-gain", "12"};
     const struct {
+        const std::vector<double>& samples;
         const char* out;
         std::vector<std::string> settings;
     } cases[] = {
-        {"quieter.wav", {"--input-gain", "-2.5"}},
-        {"clipped.flac", louder},  // 24-bit
-        {"over.wav", louder},      // double, which keeps the overs
+        {in, "quieter.wav", {"--input-gain", "-2.5"}},
+        {in, "clipped.flac", louder},  // 24-bit
+        {in, "over.wav", louder},      // double, which keeps the overs
+        {dipping, "dipping.wav", {"--bypass", "on"}},  // the negative sample the loudest of both files
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{input, Path(c.out)};
+        std::vector<std::string> args{WriteSamples("in.wav", c.samples, 1, kRate), Path(c.out)};
         args.insert(args.end(), c.settings.begin(), c.settings.end());
         std::string error;
         ASSERT_EQ(Run(args, error), 0) << c.out << ": " << error;
-        EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(in)), kPrinted) << c.out << "\n" << output;
+        EXPECT_NEAR(Figure("Peak in:"), Decibels(peak(c.samples)), kPrinted) << c.out << "\n" << output;
         EXPECT_NEAR(Figure("Peak out:"), Decibels(peak(ReadSamples(Path(c.out)))), kPrinted) << c.out << "\n" << output;
     }
+}
+
+// The compressor's line is what the chosen character did at the end: Smooth its own times, ratio and knee with
+// its model's threshold (dual release: the release applied twice in a row, three times over), Tight and Fat what
+// their converged model recommends, each with a knee of its own. Then each model's recommendations, or that it
+// learned nothing.
+TEST_F(RenderSummary, TheCompressorShowsTheCharactersSettingsAndEachModelItsRecommendations)
+{
+    const std::string learning = WriteSignal("learning.wav", 2, 8.0);
+    // What a model recommends, as its line shows it: "attack ... dB".
+    const auto recommended = [&](const std::string& model) {
+        const size_t line = output.find("\n    " + model);
+        const size_t start = output.find("learned): ", line);
+        EXPECT_NE(start, std::string::npos) << model << " has no recommendations in\n" << output;
+        return start == std::string::npos ? std::string()
+                                          : output.substr(start + 10, output.find('\n', start) - start - 10);
+    };
+    const auto threshold = [&](const std::string& model) {
+        const std::string line = recommended(model);
+        return line.substr(line.find("threshold "));
+    };
+    const struct {
+        const char* type;
+        std::function<std::string()> compressor;
+    } cases[] = {
+        {"smooth",
+         [&] {
+             return "(Smooth): attack 15.0 ms, release 3000.0 ms, second release 9000.0 ms, ratio 4.0:1, " +
+                    threshold("Smooth") + ", knee 9.0 dB";
+         }},
+        {"tight", [&] { return "(Tight): " + recommended("Tight ") + ", knee 6.0 dB"; }},
+        {"fat", [&] { return "(Fat): " + recommended("Fat   ") + ", knee 3.0 dB"; }},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(Run({learning, Path("out.wav"), "--type", c.type}, error), 0) << error;
+        for (const char* model : {"Smooth (", "Tight  (", "Fat    ("}) {
+            ASSERT_NE(output.find(std::string("\n    ") + model + "100% learned): "), std::string::npos)
+                << "every model converged, so that the compressor follows its own: " << output;
+        }
+        EXPECT_NE(output.find("\n  Compressor at the end " + c.compressor() + "\n"), std::string::npos)
+            << c.type << "\n" << output;
+    }
+
+    const std::string silent = WriteSamples("silent.wav", std::vector<double>(2 * 22050), 2, 44100);
+    const std::string nothing =
+        "\n    Smooth learned nothing\n    Tight  learned nothing\n    Fat    learned nothing\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* compressor;
+    } unlearned[] = {
+        {{silent, Path("out.wav")}, "\n  Compressor at the end (Smooth): attack 15.0 ms, release 3000.0 ms, "
+                                    "second release 300.0 ms, ratio 4.0:1, threshold -14.0 dB, knee 9.0 dB\n"},
+        {{learning, Path("out.wav"), "--bypass", "on"}, "\n  Compressor: bypassed\n"},
+    };
+    for (const auto& c : unlearned) {
+        std::string error;
+        ASSERT_EQ(Run(c.args, error), 0) << error;
+        EXPECT_NE(output.find(c.compressor), std::string::npos) << output;
+        EXPECT_NE(output.find(nothing), std::string::npos) << output;
+    }
+}
+
+// The state written is named within the summary, before the models' own reports.
+TEST_F(RenderSummary, TheStateWrittenIsNamedBeforeTheModelsReports)
+{
+    const std::string in = WriteSignal("in.wav", 1, 0.5);
+    std::string error;
+    ASSERT_EQ(Run({in, Path("out.wav"), "--state-out", Path("out.state"), "--stats"}, error), 0) << error;
+    const size_t named = output.find("  State written to " + Path("out.state") + "\n");
+    ASSERT_NE(named, std::string::npos) << output;
+    EXPECT_LT(named, output.find("\nSmooth model\n")) << output;
 }
 
 TEST_F(RenderSummary, TheLengthIsTheInputsWhateverTheBlockSize)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,24 @@ TEST(IParam, SetRoundsSteppedValuesHalfAwayFromZeroThenClamps)
     gain.InitDouble("Gain", 0.0, -30.0, 15.0, 0.1);
     IParam negative;
     negative.InitDouble("Offset", 0.0, -10.0, 10.0, 1.0, "", IParam::kFlagStepped);
+    // In order, each from the value the one before left: whether the stored value changed is what Set answers.
     struct Case {
         IParam* param;
         double in, out;
+        bool changed;
     };
     const Case cases[] = {
-        {&stepped, 1.6, 2.0},     {&stepped, 1.5, 2.0},    {&stepped, 7.0, 2.0},   {&stepped, -3.0, 0.0},
-        {&toggle, 0.5, 1.0},      {&toggle, 0.49, 0.0},    {&gain, 3.14159, 3.14159}, {&gain, 40.0, 15.0},
-        {&gain, -1e308, -30.0},   {&negative, -2.5, -3.0}, {&negative, -2.4, -2.0},
+        {&stepped, 1.6, 2.0, true},        {&stepped, 1.5, 2.0, false},   {&stepped, 7.0, 2.0, false},
+        {&stepped, -3.0, 0.0, true},       {&toggle, 0.5, 1.0, true},     {&toggle, 0.49, 0.0, true},
+        {&toggle, 0.0, 0.0, false},        {&gain, 3.14159, 3.14159, true}, {&gain, 3.14159, 3.14159, false},
+        {&gain, 40.0, 15.0, true},         {&gain, -1e308, -30.0, true},  {&gain, -31.0, -30.0, false},
+        {&negative, -2.5, -3.0, true},     {&negative, -2.4, -2.0, true},
     };
     for (const Case& c : cases) {
-        c.param->Set(c.in);
+        EXPECT_EQ(c.param->Set(c.in), c.changed) << c.param->GetName() << " set to " << c.in;
         EXPECT_EQ(c.param->Value(), c.out) << c.param->GetName() << " set to " << c.in;
     }
-    gain.Set(std::nan(""));
+    EXPECT_FALSE(gain.Set(std::nan("")));
     EXPECT_EQ(gain.Value(), -30.0) << "a value that is not a number changes nothing";
 }
 
@@ -128,9 +133,14 @@ public:
         MakeDefaultPreset("Init", 1);
     }
     void ProcessAudioBlock(double**, double**, int) override {}
-    void OnParameterChanged(int, EParamSource source, int) override { lastSource = source; }
+    void OnParameterChanged(int, EParamSource source, int) override
+    {
+        lastSource = source;
+        ++changes;
+    }
 
     EParamSource lastSource = kParamSourceUnknown;
+    int changes = 0;
 
 private:
     static Config MakeConfig()
@@ -158,6 +168,38 @@ TEST(Presets, DefaultPresetHoldsTheStateAndRecallRestoresIt)
     plugin.DefaultParamValues();
     EXPECT_TRUE(plugin.RestorePreset(0));
     EXPECT_EQ(plugin.GetParam(0)->Value(), 4.0);
+}
+
+// A host or the editor sending the value a parameter holds reaches the plug-in as no change; resetting or
+// recalling every parameter still runs the change callback for each, whatever its value.
+TEST(ParameterChanges, OnlyANewValueFromTheHostOrTheEditorIsAChange)
+{
+    RawStatePlugin plugin;
+    const double held = plugin.GetParam(0)->GetNormalized();
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+        int changes;
+    };
+    const Case cases[] = {
+        {"host, the value held", [&] { plugin.SetParameterValueFromHost(0, held); }, 0},
+        {"host, a new value", [&] { plugin.SetParameterValueFromHost(0, 0.1); }, 1},
+        {"host, back", [&] { plugin.SetParameterValueFromHost(0, held); }, 1},
+        {"editor, the value held", [&] { plugin.SetParameterValueFromEditor(0, held); }, 0},
+        {"editor, the top", [&] { plugin.SetParameterValueFromEditor(0, 1.0); }, 1},
+        {"editor, past the top it holds", [&] { plugin.SetParameterValueFromEditor(0, 1.5); }, 0},
+        {"reset of every parameter", [&] { plugin.OnParamReset(kParamSourceReset); }, 1},
+        {"preset recall", [&] { plugin.RestorePreset(0); }, 1},
+        {"preset recall again", [&] { plugin.RestorePreset(0); }, 1},
+    };
+    for (const Case& c : cases) {
+        plugin.changes = 0;
+        c.send();
+        EXPECT_EQ(plugin.changes, c.changes) << c.what;
+    }
+    const long notices = plugin.NHostNotifications();
+    plugin.SetParameterValueFromEditor(0, plugin.GetParam(0)->GetNormalized());
+    EXPECT_EQ(plugin.NHostNotifications(), notices + 1) << "the host still hears what the editor sent";
 }
 
 #if VARDEK_FLAVOUR_WINDOWS

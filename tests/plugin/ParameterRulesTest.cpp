@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "tests/plugin/PluginTestSupport.h"
 
 namespace {
@@ -82,7 +84,7 @@ TEST(CompressionType, EachCharacterSetsItsCompressor)
     };
     const CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
     for (const Case& c : cases) {
-        session->SetParameterOnAudioThread(kParamCompressionType, c.type / 2.0);
+        ApplyRuleOnAudioThread(*session, kParamCompressionType, c.type);
         SCOPED_TRACE(c.type);
         EXPECT_EQ(compressor.getDualRelease(), c.dualRelease);
         EXPECT_EQ(compressor.getFeedbackDetection(), c.feedback);
@@ -90,7 +92,7 @@ TEST(CompressionType, EachCharacterSetsItsCompressor)
         EXPECT_EQ(compressor.getRelease(), c.release);
     }
     // Tight's 86 ms window at 88200 Hz.
-    session->SetParameterOnAudioThread(kParamCompressionType, 0.5);
+    ApplyRuleOnAudioThread(*session, kParamCompressionType, kCharacterTight);
     EXPECT_EQ(compressor.getRmsWindowSamples(), 7585);
 }
 
@@ -102,9 +104,9 @@ TEST(CompressionType, SmoothTwiceInARowTriplesItsReleaseForTheSecondEnvelope)
     session->StartProcessing();
     VardekTolvanic& plugin = VardekTolvanicProbe::Of(*session);
     const CompressorCore& compressor = VardekTolvanicProbe::Compressor(plugin);
-    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);
+    ApplyRuleOnAudioThread(*session, kParamCompressionType, kCharacterSmooth);
     EXPECT_EQ(compressor.getSecondReleaseTime(), 300.0);
-    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);
+    ApplyRuleOnAudioThread(*session, kParamCompressionType, kCharacterSmooth);
     EXPECT_EQ(compressor.getSecondReleaseTime(), 9000.0);
 }
 
@@ -122,8 +124,8 @@ TEST(CompressionType, AChangeOffTheAudioThreadTakesEffectWholeAtTheNextBlock)
 {
     auto session = StartedSession(48000.0, 64);
     const CompressorCore& compressor = VardekTolvanicProbe::Compressor(VardekTolvanicProbe::Of(*session));
-    session->SetParameterOnAudioThread(kParamCompressionType, 0.0);  // Smooth: peak detector, dual release
-    session->SetParameter(kParamCompressionType, 0.5);               // Tight, from the host's own thread
+    ApplyRuleOnAudioThread(*session, kParamCompressionType, kCharacterSmooth);  // peak detector, dual release
+    session->SetParameter(kParamCompressionType, 0.5);                          // Tight, from the host's thread
     EXPECT_EQ(compressor.getDetectorMode(), 1);
     EXPECT_TRUE(compressor.getDualRelease());
     AudioBuffers buffers(2, 64);
@@ -145,6 +147,47 @@ TEST(CompressionType, ManyChangesWhileNoAudioRunsEndOnTheLastOne)
     session->ProcessBlock(buffers.Inputs(), buffers.Outputs(), 64);
     EXPECT_EQ(compressor.getDetectorMode(), 2);
     EXPECT_FALSE(compressor.getFeedbackDetection());
+}
+
+// A host or the page sending the value a parameter holds (a click on the type already selected, automation sent
+// again) changes nothing: the sound goes on as it would without it. Run again, the Smooth rule would lengthen the
+// second release, the amount rule would move every model a step, and the input gain rule would pull a linked
+// output gain back to the negated input gain.
+TEST(UnchangedValue, ASetOfTheValueHeldChangesNothingWhateverItsPath)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 256;
+    using Send = void (*)(HostSession&, int idx, double normalized);
+    const struct {
+        const char* what;
+        Send send;
+    } paths[] = {
+        {"host", [](HostSession& s, int idx, double v) { s.SetParameter(idx, v); }},
+        {"host on the audio thread", [](HostSession& s, int idx, double v) { s.SetParameterOnAudioThread(idx, v); }},
+        {"host, real value",
+         [](HostSession& s, int idx, double v) {
+             s.SetParameterReal(idx, s.Plugin().GetParam(idx)->FromNormalized(v));
+         }},
+        {"page",
+         [](HostSession& s, int idx, double v) {
+             s.Plugin().DispatchPageMessage(nlohmann::json{{"msg", "SPVFUI"}, {"paramIdx", idx}, {"value", v}}.dump());
+         }},
+    };
+    const auto settled = [] {
+        auto session = StartedSession(kRate, kBlock);
+        session->SetParameterReal(kParamOutputGain, 4.0);  // not what Link I/O would make of the input gain
+        ProgrammeOutput(*session, 0.1, kRate, kBlock);     // the settings so far reach the compressor
+        return session;
+    };
+    for (const int idx : {kParamCompressionType, kParamCompressionAmount, kParamInputGain}) {
+        const std::vector<double> untouched = ProgrammeOutput(*settled(), 0.3, kRate, kBlock);
+        for (const auto& path : paths) {
+            auto resent = settled();
+            path.send(*resent, idx, resent->Plugin().GetParam(idx)->GetNormalized());
+            EXPECT_EQ(ProgrammeOutput(*resent, 0.3, kRate, kBlock), untouched)
+                << path.what << " sent " << resent->Plugin().GetParam(idx)->GetName();
+        }
+    }
 }
 
 TEST(CompressionAmount, SetsEveryModelsTargetFromItsCrestFactor)

@@ -101,6 +101,33 @@ inline void RunProgramme(HostSession& session, double seconds, int blockSize, do
     }
 }
 
+// Both output channels of programme material, block after block from its start.
+inline std::vector<double> ProgrammeOutput(HostSession& session, double seconds, double rate, int blockSize,
+                                           uint32_t seed = 7)
+{
+    AudioBuffers buffers(2, blockSize);
+    std::vector<double> rendered;
+    const auto blocks = static_cast<int64_t>(seconds * rate / blockSize);
+    for (int64_t b = 0; b < blocks; ++b) {
+        FillProgramme(buffers, b * blockSize, rate, seed);
+        session.ProcessBlock(buffers.Inputs(), buffers.Outputs(), blockSize);
+        for (const auto& channel : buffers.out) {
+            rendered.insert(rendered.end(), channel.begin(), channel.end());
+        }
+    }
+    return rendered;
+}
+
+// A parameter's rule run on the audio thread with the real value given, whether or not the parameter held it
+// already, as block processing re-applies the type and amount. (A host's or the page's set of the value a
+// parameter holds runs no rule at all.)
+inline void ApplyRuleOnAudioThread(HostSession& session, int idx, double value)
+{
+    IPlugProcessor::AudioCallbackScope audioWork;
+    session.Plugin().GetParam(idx)->Set(value);
+    session.Plugin().OnParameterChanged(idx, kParamSourceUnknown, 0);
+}
+
 // The models as converged ones, without the minutes of audio it takes to get there.
 inline void ForceAllConverged(VardekTolvanic& plugin)
 {
