@@ -80,7 +80,7 @@ sf_count_t WholeMp3Frames(const std::string& mp3, size_t at)
     return frames;
 }
 
-// bytes with size bytes at at holding value.
+// bytes, with the size bytes at at holding value, little- or big-endian.
 std::string Patched(std::string bytes, size_t at, uint64_t value, size_t size, bool bigEndian = false)
 {
     for (size_t i = 0; i < size; ++i) {
@@ -179,7 +179,8 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     const std::string cutUnannounced = unannounced.substr(0, unannounced.size() / 2 + 7);  // within a frame
     Store("cut-unannounced.mp3", cutUnannounced);
     const sf_count_t cutUnannouncedFrames = WholeMp3Frames(cutUnannounced, 0);
-    // Bytes before the first frame that are no ID3 tag, as a capture or a tagger leaves them.
+    // Bytes before the first frame other than a plain ID3 tag, as captures and taggers leave them: zeros, padding
+    // behind a tag, a tag's footer.
     Store("zeros-first.mp3", std::string(1000, '\0') + mp3);
     Store("padded-tag.mp3", Id3Tag('\3', false) + std::string(500, '\0') + mp3);
     Store("tag-with-footer.mp3", Id3Tag('\4', true) + mp3);
