@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsndfile1-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libsleef-dev locales)
+packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsndfile1-dev libmpg123-dev googletest libgtest-dev
+          libgmock-dev libbenchmark-dev libsleef-dev locales)
 # node and npm build the editor page that the plug-in embeds. They may come from a vendor package of nodejs;
 # Debian's own are only needed when there is none.
 command -v node >/dev/null || packages+=(nodejs)

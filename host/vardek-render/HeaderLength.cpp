@@ -1,174 +1,329 @@
 #include "host/vardek-render/HeaderLength.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // Chunks looked at before the audio's: enough for any header a writer adds, few enough for a damaged one.
 constexpr int kMostChunks = 64;
 
+// More bytes, or frames, than any disk holds.
+constexpr uint64_t kBeyondAnyDisk = uint64_t{1} << 62;
+
 bool ReadAt(int descriptor, uint64_t at, uint8_t* into, size_t size)
 {
-    return pread(descriptor, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+    return at <= static_cast<uint64_t>(std::numeric_limits<off_t>::max()) &&
+           pread(descriptor, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
 }
 
-uint64_t Number(const uint8_t* bytes, int size, bool bigEndian)
+uint64_t Number(const uint8_t* bytes, size_t size, bool bigEndian)
 {
     uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         value = value << 8 | bytes[bigEndian ? i : size - 1 - i];
     }
     return value;
 }
 
-// What a 32-bit size field holds when the writer could not go back to fill it in.
-bool DeclaresNone(uint64_t size)
+std::optional<uint64_t> NumberAt(int descriptor, uint64_t at, size_t size, bool bigEndian)
 {
-    return size == 0 || size == 0xFFFFFFFF;
+    uint8_t bytes[8];
+    if (!ReadAt(descriptor, at, bytes, size)) {
+        return std::nullopt;
+    }
+    return Number(bytes, size, bigEndian);
 }
 
-// The bytes of one frame where every frame has the same size; 0 where it varies.
-int BytesPerFrame(const SF_INFO& info)
+// The unit the audio comes in: a frame, or for the block codecs a block of several frames.
+struct Blocks {
+    uint64_t bytes = 0;  // 0 where frames vary in size, or the encoding is not one checked here
+    uint64_t frames = 1;
+};
+
+// Where the header says the audio lies and how many bytes of it it states.
+struct Audio {
+    uint64_t start = 0;
+    uint64_t bytes = 0;
+    Blocks blocks;
+};
+
+Blocks FixedFrames(const SF_INFO& info)
 {
+    const auto channels = static_cast<uint64_t>(std::max(info.channels, 0));
     switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
     case SF_FORMAT_ALAW:
-        return info.channels;
+        return {channels};
     case SF_FORMAT_PCM_16:
-        return 2 * info.channels;
+        return {2 * channels};
     case SF_FORMAT_PCM_24:
-        return 3 * info.channels;
+        return {3 * channels};
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT:
-        return 4 * info.channels;
+        return {4 * channels};
     case SF_FORMAT_DOUBLE:
-        return 8 * info.channels;
+        return {8 * channels};
     default:
-        return 0;
+        return {};
     }
 }
 
-// The size of the "data" chunk of a RIFF, RIFX or RF64 file, whose chunks have a 4-byte name and size and are
-// padded to even sizes; RF64 keeps the size in its "ds64" chunk.
-std::optional<uint64_t> RiffDataBytes(int descriptor)
+bool IsBlockCodec(const SF_INFO& info)
 {
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_IMA_ADPCM || encoding == SF_FORMAT_MS_ADPCM || encoding == SF_FORMAT_GSM610;
+}
+
+// See the header: what streaming writers leave where the size goes.
+bool IsPlaceholder(uint64_t bytes, uint64_t blockBytes)
+{
+    if (bytes == 0 || bytes >= kBeyondAnyDisk) {
+        return true;
+    }
+    for (const uint64_t written : {0x7F000000u, 0x7FFFF000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        if (bytes == written || bytes == written - written % blockBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ChunkLayout {
+    uint64_t first;     // where the first chunk's head lies
+    size_t idBytes;     // 4, or a Wave64 GUID's 16
+    size_t sizeBytes;   // 4 or 8
+    bool bigEndian;
+    bool sizeHasHead;   // Wave64 counts a chunk's head in its size
+    uint64_t align;     // chunks begin at multiples of this
+};
+
+struct Chunk {
+    uint8_t id[16];
+    uint64_t content;  // where its content begins
+    uint64_t size;     // of its content
+};
+
+bool Named(const Chunk& chunk, const char* name)
+{
+    return std::memcmp(chunk.id, name, 4) == 0;
+}
+
+// Calls visit with each chunk in turn, until it returns false, the chunks end or one cannot be read.
+template <typename Visit>
+void ForEachChunk(int descriptor, const ChunkLayout& layout, Visit visit)
+{
+    const size_t headBytes = layout.idBytes + layout.sizeBytes;
+    uint64_t at = layout.first;
+    for (int count = 0; count < kMostChunks; ++count) {
+        uint8_t head[24];
+        if (!ReadAt(descriptor, at, head, headBytes)) {
+            return;
+        }
+        Chunk chunk{};
+        std::memcpy(chunk.id, head, layout.idBytes);
+        chunk.content = at + headBytes;
+        chunk.size = Number(head + layout.idBytes, layout.sizeBytes, layout.bigEndian);
+        if (layout.sizeHasHead) {
+            if (chunk.size < headBytes) {
+                return;
+            }
+            chunk.size -= headBytes;
+        }
+        if (!visit(chunk)) {
+            return;
+        }
+        const uint64_t end = chunk.content + chunk.size;
+        const uint64_t next = end + (layout.align - end % layout.align) % layout.align;
+        if (end < chunk.content || next <= at) {  // beyond what any file holds
+            return;
+        }
+        at = next;
+    }
+}
+
+// A block codec's block size and frames per block, as its WAVE format chunk gives them.
+Blocks CodecBlocks(int descriptor, const Chunk& format, bool bigEndian)
+{
+    constexpr uint64_t kBlockAlign = 12, kSamplesPerBlock = 18;
+    if (format.size < kSamplesPerBlock + 2) {
+        return {};
+    }
+    const auto bytes = NumberAt(descriptor, format.content + kBlockAlign, 2, bigEndian);
+    const auto frames = NumberAt(descriptor, format.content + kSamplesPerBlock, 2, bigEndian);
+    if (!bytes || !frames || *bytes == 0 || *frames == 0) {
+        return {};
+    }
+    return {*bytes, *frames};
+}
+
+// RIFF, RIFX and RF64 (which keeps the size of large audio in its "ds64" chunk), and Wave64, whose chunks are named
+// by GUIDs that begin with the RIFF names.
+std::optional<Audio> WaveAudio(int descriptor, const SF_INFO& info)
+{
+    static const uint8_t kWave64Guid[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     uint8_t header[12];
-    if (!ReadAt(descriptor, 0, header, sizeof header) || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    if (!ReadAt(descriptor, 0, header, sizeof header)) {
         return std::nullopt;
     }
+    const bool wave64 = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_W64;
     const bool bigEndian = std::memcmp(header, "RIFX", 4) == 0;
     const bool rf64 = std::memcmp(header, "RF64", 4) == 0 || std::memcmp(header, "BW64", 4) == 0;
-    std::optional<uint64_t> ds64Data;
-    uint64_t at = sizeof header;
-    for (int chunk = 0; chunk < kMostChunks; ++chunk) {
-        uint8_t head[8];
-        if (!ReadAt(descriptor, at, head, sizeof head)) {
-            return std::nullopt;
+    if (!wave64 && std::memcmp(header + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    const ChunkLayout layout =
+        wave64 ? ChunkLayout{40, 16, 8, false, true, 8} : ChunkLayout{12, 4, 4, bigEndian, false, 2};
+    std::optional<Chunk> format;
+    std::optional<uint64_t> ds64Bytes;
+    std::optional<Audio> audio;
+    ForEachChunk(descriptor, layout, [&](const Chunk& chunk) {
+        if (wave64 && std::memcmp(chunk.id + 4, kWave64Guid, sizeof kWave64Guid) != 0) {
+            return true;
         }
-        const uint64_t size = Number(head + 4, 4, bigEndian);
-        if (rf64 && std::memcmp(head, "ds64", 4) == 0) {
-            uint8_t sizes[16];  // of the whole file, then of the audio
-            if (!ReadAt(descriptor, at + 8, sizes, sizeof sizes)) {
-                return std::nullopt;
+        if (Named(chunk, "fmt ")) {
+            format = chunk;
+        } else if (rf64 && Named(chunk, "ds64")) {
+            ds64Bytes = NumberAt(descriptor, chunk.content + 8, 8, false);  // behind the whole file's size
+        } else if (Named(chunk, "data")) {
+            const bool inDs64 = rf64 && chunk.size == 0xFFFFFFFF;
+            if (!inDs64 || ds64Bytes) {
+                audio = Audio{chunk.content, inDs64 ? *ds64Bytes : chunk.size, Blocks{}};
             }
-            ds64Data = Number(sizes + 8, 8, false);
+            return false;
         }
-        if (std::memcmp(head, "data", 4) == 0) {
-            if (rf64 && size == 0xFFFFFFFF) {
-                return ds64Data;
+        return true;
+    });
+    if (!audio) {
+        return std::nullopt;
+    }
+    if (IsBlockCodec(info)) {
+        audio->blocks = format ? CodecBlocks(descriptor, *format, bigEndian) : Blocks{};
+    } else {
+        audio->blocks = FixedFrames(info);
+    }
+    return audio;
+}
+
+// AIFF and AIFC count the frames in "COMM"; the audio follows an offset at the start of "SSND".
+std::optional<Audio> AiffAudio(int descriptor, const SF_INFO& info)
+{
+    std::optional<uint64_t> frames, start;
+    ForEachChunk(descriptor, {12, 4, 4, true, false, 2}, [&](const Chunk& chunk) {
+        if (Named(chunk, "COMM")) {
+            frames = NumberAt(descriptor, chunk.content + 2, 4, true);  // behind the channel count
+        } else if (Named(chunk, "SSND")) {
+            if (const auto offset = NumberAt(descriptor, chunk.content, 4, true)) {
+                start = chunk.content + 8 + *offset;  // behind the offset and the block size
             }
-            return DeclaresNone(size) ? std::nullopt : std::optional<uint64_t>(size);
         }
-        at += 8 + size + (size & 1);
+        return !frames || !start;
+    });
+    const Blocks blocks = FixedFrames(info);
+    if (!frames || !start) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return Audio{*start, *frames * blocks.bytes, blocks};
 }
 
-// Wave64: chunks named by 16-byte GUIDs, with 8-byte sizes that count their own 24-byte head, aligned to 8 bytes.
-std::optional<uint64_t> Wave64DataBytes(int descriptor)
-{
-    static const uint8_t kData[16] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11,
-                                      0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-    uint64_t at = 40;  // behind the riff and wave GUIDs and the file's size
-    for (int chunk = 0; chunk < kMostChunks; ++chunk) {
-        uint8_t head[24];
-        if (!ReadAt(descriptor, at, head, sizeof head)) {
-            return std::nullopt;
-        }
-        const uint64_t size = Number(head + 16, 8, false);
-        if (size < sizeof head) {
-            return std::nullopt;
-        }
-        if (std::memcmp(head, kData, sizeof kData) == 0) {
-            return size - sizeof head;
-        }
-        at += (size + 7) & ~uint64_t{7};
-    }
-    return std::nullopt;
-}
-
-// AIFF and AIFC count the frames in their "COMM" chunk (packets, for the compressed encodings).
-std::optional<long long> AiffFrames(int descriptor)
-{
-    uint64_t at = 12;  // behind "FORM", its size and "AIFF" or "AIFC"
-    for (int chunk = 0; chunk < kMostChunks; ++chunk) {
-        uint8_t head[14];  // a chunk's name and size, and for "COMM" the channels and frames
-        if (!ReadAt(descriptor, at, head, sizeof head)) {
-            return std::nullopt;
-        }
-        const uint64_t size = Number(head + 4, 4, true);
-        if (std::memcmp(head, "COMM", 4) == 0) {
-            return static_cast<long long>(Number(head + 10, 4, true));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return std::nullopt;
-}
-
-// AU: ".snd" (or "dns." little-endian), the audio's offset, then its size.
-std::optional<uint64_t> AuDataBytes(int descriptor)
+// AU: ".snd" (or "dns." little-endian), where the audio starts, then its size.
+std::optional<Audio> AuAudio(int descriptor, const SF_INFO& info)
 {
     uint8_t header[12];
     if (!ReadAt(descriptor, 0, header, sizeof header)) {
         return std::nullopt;
     }
-    const uint64_t size = Number(header + 8, 4, std::memcmp(header, ".snd", 4) == 0);
-    return DeclaresNone(size) ? std::nullopt : std::optional<uint64_t>(size);
+    const bool bigEndian = std::memcmp(header, ".snd", 4) == 0;
+    return Audio{Number(header + 4, 4, bigEndian), Number(header + 8, 4, bigEndian), FixedFrames(info)};
+}
+
+// CAF: the "data" chunk begins with a count of edits.
+std::optional<Audio> CafAudio(int descriptor, const SF_INFO& info)
+{
+    std::optional<Audio> audio;
+    ForEachChunk(descriptor, {8, 4, 8, true, false, 1}, [&](const Chunk& chunk) {
+        if (Named(chunk, "data") && chunk.size >= 4) {
+            audio = Audio{chunk.content + 4, chunk.size - 4, FixedFrames(info)};
+        }
+        return !Named(chunk, "data");
+    });
+    return audio;
+}
+
+bool IsAlac(const SF_INFO& info)
+{
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_ALAC_16 || encoding == SF_FORMAT_ALAC_20 || encoding == SF_FORMAT_ALAC_24 ||
+           encoding == SF_FORMAT_ALAC_32;
+}
+
+// ALAC in CAF: the packet table states the frames. libsndfile reads packets only as far as they go, so its own count
+// shows a cut.
+std::optional<StatedLength> AlacLength(int descriptor)
+{
+    std::optional<uint64_t> frames;
+    ForEachChunk(descriptor, {8, 4, 8, true, false, 1}, [&](const Chunk& chunk) {
+        if (Named(chunk, "pakt")) {
+            frames = NumberAt(descriptor, chunk.content + 8, 8, true);  // behind the count of packets
+        }
+        return !frames;
+    });
+    if (!frames || *frames == 0 || *frames >= kBeyondAnyDisk) {
+        return std::nullopt;
+    }
+    return StatedLength{static_cast<long long>(*frames), static_cast<long long>(*frames)};
+}
+
+std::optional<StatedLength> LengthOf(int descriptor, const Audio& audio)
+{
+    const Blocks& blocks = audio.blocks;
+    if (blocks.bytes == 0 || IsPlaceholder(audio.bytes, blocks.bytes) ||
+        audio.bytes / blocks.bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max()) / blocks.frames) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    const auto fileBytes = static_cast<uint64_t>(status.st_size);
+    const uint64_t held = std::min(audio.bytes, fileBytes > audio.start ? fileBytes - audio.start : 0);
+    const auto frames = [&](uint64_t bytes) { return static_cast<long long>(bytes / blocks.bytes * blocks.frames); };
+    return StatedLength{frames(audio.bytes), frames(held)};
 }
 
 }  // namespace
 
-std::optional<long long> HeaderFrames(int descriptor, const SF_INFO& info)
+std::optional<StatedLength> HeaderLength(int descriptor, const SF_INFO& info)
 {
-    const int frameBytes = BytesPerFrame(info);
-    if (frameBytes == 0) {
-        return std::nullopt;
-    }
-    std::optional<uint64_t> bytes;
+    std::optional<Audio> audio;
     switch (info.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_AIFF:
-        return AiffFrames(descriptor);
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
     case SF_FORMAT_RF64:
-        bytes = RiffDataBytes(descriptor);
-        break;
     case SF_FORMAT_W64:
-        bytes = Wave64DataBytes(descriptor);
+        audio = WaveAudio(descriptor, info);
+        break;
+    case SF_FORMAT_AIFF:
+        audio = AiffAudio(descriptor, info);
         break;
     case SF_FORMAT_AU:
-        bytes = AuDataBytes(descriptor);
+        audio = AuAudio(descriptor, info);
+        break;
+    case SF_FORMAT_CAF:
+        if (IsAlac(info)) {
+            return AlacLength(descriptor);
+        }
+        audio = CafAudio(descriptor, info);
         break;
     default:
-        return std::nullopt;
+        break;
     }
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return static_cast<long long>(*bytes / static_cast<uint64_t>(frameBytes));
+    return audio ? LengthOf(descriptor, *audio) : std::nullopt;
 }

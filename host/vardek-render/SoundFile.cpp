@@ -5,21 +5,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
 #include "host/vardek-render/HeaderLength.h"
+#include "host/vardek-render/Mp3Decoder.h"
+#include "host/vardek-render/OggChain.h"
 #include "platform/framework/FileBytes.h"
 
 // libsndfile writes through these calls rather than to the file itself, so that the system's reason for a failed
-// write is kept: the library reports some as "No Error.", and an encoder may not report them at all. An MP3 is read
-// through them with its end out of reach, so that the library's decoder cannot estimate its length from its size.
+// write is kept: the library reports some as "No Error.", and an encoder may not report them at all.
 struct SoundFile::Descriptor {
     int descriptor;
-    bool endHidden = false;
     int failure = 0;  // errno of the first failed call
 
     void Failed()
@@ -42,9 +44,6 @@ struct SoundFile::Descriptor {
     }
     static sf_count_t Seek(sf_count_t offset, int whence, void* user)
     {
-        if (whence == SEEK_END && Of(user).endHidden) {
-            return -1;
-        }
         const off_t position = lseek(Of(user).descriptor, offset, whence);
         if (position < 0) {
             Of(user).Failed();
@@ -104,7 +103,41 @@ double LargestWritable(int format)
     }
 }
 
+// The headerless formats libsndfile takes by a file's extension when its bytes name no format, which it cannot do
+// for a file opened by descriptor: mono, at the rate each is made for.
+struct NamedFormat {
+    const char* extension;
+    int format;
+    int rate;
+};
+constexpr NamedFormat kHeaderlessFormats[] = {
+    {"au", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},        {"snd", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},
+    {"gsm", SF_FORMAT_RAW | SF_FORMAT_GSM610, 8000},     {"vox", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000},
+    {"vox8", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000}, {"vox6", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 6000},
+};
+
+const NamedFormat* HeaderlessFormat(const std::string& extension)
+{
+    for (const NamedFormat& named : kHeaderlessFormats) {
+        if (extension == named.extension) {
+            return &named;
+        }
+    }
+    return nullptr;
+}
+
+std::string LowerCaseExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension.empty() ? extension : extension.substr(1);
+}
+
 }  // namespace
+
+SoundFile::SoundFile() = default;
 
 SoundFile SoundFile::OpenForReading(const std::string& path)
 {
@@ -119,29 +152,85 @@ SoundFile SoundFile::OpenForReading(const std::string& path)
         sound.error = std::strerror(EISDIR);
         return sound;
     }
-    sound.file = sf_open_fd(sound.owned, SFM_READ, &sound.info, SF_FALSE);
-    if (!sound.file) {
-        sound.error = LibraryError(nullptr);
-        return sound;
-    }
-    // A pipe's length is what arrives.
+    // A pipe cannot be read twice: libsndfile takes it as it comes, and its length is what arrives.
     if (!S_ISREG(status.st_mode)) {
+        sound.OpenWithLibrary();
         return sound;
     }
-    if ((sound.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {  // opened again with its end out of reach
-        sf_close(sound.file);
-        sound.info = SF_INFO{};
-        sound.calls = std::make_unique<Descriptor>(Descriptor{sound.owned, true});
-        lseek(sound.owned, 0, SEEK_SET);
-        sound.file = sf_open_virtual(&Descriptor::calls, SFM_READ, &sound.info, sound.calls.get());
-        if (!sound.file) {
-            sound.error = LibraryError(nullptr);
-            return sound;
-        }
+    if (Mp3Decoder::StartsLikeMpeg(sound.owned)) {
+        sound.DecodeMp3();
+    } else if (!sound.OpenWithLibrary() && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+        sound.OpenByExtension(path);
     }
-    const sf_count_t counted = sound.info.frames == SF_COUNT_MAX ? -1 : sound.info.frames;  // the library's unknown
-    sound.declaredFrames = HeaderFrames(sound.owned, sound.info).value_or(counted);
+    if (sound.file) {
+        sound.CheckContainer();
+    }
     return sound;
+}
+
+bool SoundFile::OpenWithLibrary()
+{
+    // libsndfile closes the descriptor of an open that fails, whatever it is told, so it gets one of its own.
+    const int descriptor = fcntl(owned, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+    error = file ? "" : LibraryError(nullptr);
+    return file != nullptr;
+}
+
+void SoundFile::OpenByExtension(const std::string& path)
+{
+    const std::string extension = LowerCaseExtension(path);
+    if (extension == "mp3") {
+        DecodeMp3();
+    } else if (const NamedFormat* named = HeaderlessFormat(extension)) {
+        info = SF_INFO{};
+        info.format = named->format;
+        info.samplerate = named->rate;
+        info.channels = 1;
+        lseek(owned, 0, SEEK_SET);
+        OpenWithLibrary();
+    }
+}
+
+void SoundFile::CheckContainer()
+{
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    if (container == SF_FORMAT_MPEG) {  // what libsndfile took for MPEG audio that did not start like it
+        sf_close(std::exchange(file, nullptr));
+        DecodeMp3();
+        return;
+    }
+    if (container == SF_FORMAT_OGG && IsChainedOgg(owned)) {
+        sf_close(std::exchange(file, nullptr));
+        error = "it holds several Ogg streams one after another (files joined end to end), of which only the first "
+                "can be read";
+        return;
+    }
+    if (const auto stated = HeaderLength(owned, info)) {
+        declaredFrames = stated->frames;
+        framesHeld = stated->framesHeld;
+    } else if (info.frames != SF_COUNT_MAX) {  // the library's "unknown"
+        declaredFrames = info.frames;
+    }
+}
+
+void SoundFile::DecodeMp3()
+{
+    mp3 = Mp3Decoder::Open(owned, error);
+    if (!mp3) {
+        return;
+    }
+    static const int kLayers[] = {SF_FORMAT_MPEG_LAYER_I, SF_FORMAT_MPEG_LAYER_II, SF_FORMAT_MPEG_LAYER_III};
+    info = SF_INFO{};
+    info.samplerate = mp3->Rate();
+    info.channels = mp3->Channels();
+    info.format = SF_FORMAT_MPEG | kLayers[std::clamp(mp3->Layer(), 1, 3) - 1];
+    declaredFrames = mp3->StatedFrames();
+    info.frames = std::max(declaredFrames, 0LL);
 }
 
 SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& like)
@@ -168,8 +257,9 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& like)
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : file(std::exchange(other.file, nullptr)), info(other.info), calls(std::move(other.calls)),
-      owned(std::exchange(other.owned, -1)), declaredFrames(other.declaredFrames), largest(other.largest),
-      peak(other.peak), counts(other.counts), error(std::move(other.error)), interleaved(std::move(other.interleaved))
+      mp3(std::move(other.mp3)), owned(std::exchange(other.owned, -1)), declaredFrames(other.declaredFrames),
+      framesHeld(other.framesHeld), framesRead(other.framesRead), largest(other.largest), peak(other.peak),
+      counts(other.counts), error(std::move(other.error)), interleaved(std::move(other.interleaved))
 {
 }
 
@@ -201,16 +291,10 @@ int SoundFile::SystemError() const
 
 std::string SoundFile::ReadFailure() const
 {
-    if (SystemError() != 0) {
-        return std::strerror(SystemError());
+    if (mp3) {
+        return mp3->Failure();
     }
-    if (sf_error(file) == SF_ERR_NO_ERROR) {
-        return {};
-    }
-    // The library's decoders prefix their reasons.
-    std::string reason = LibraryError(file);
-    const std::string prefix = "Error : ";
-    return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
+    return sf_error(file) == SF_ERR_NO_ERROR ? std::string() : LibraryError(file);
 }
 
 std::string SoundFile::WriteFailure(const std::string& libraryReason) const
@@ -221,8 +305,14 @@ std::string SoundFile::WriteFailure(const std::string& libraryReason) const
 int SoundFile::Read(std::vector<std::vector<double>>& channels, int nFrames)
 {
     const int nChannels = info.channels;
+    nFrames = static_cast<int>(std::min<long long>(nFrames, framesHeld - framesRead));
+    if (nFrames <= 0) {
+        return 0;
+    }
     interleaved.resize(static_cast<size_t>(nFrames) * nChannels);
-    const auto got = static_cast<int>(sf_readf_double(file, interleaved.data(), nFrames));
+    const int got = mp3 ? mp3->Read(interleaved.data(), nFrames)
+                        : static_cast<int>(sf_readf_double(file, interleaved.data(), nFrames));
+    framesRead += got;
     const double* frame = interleaved.data();
     for (int i = 0; i < got; ++i, frame += nChannels) {
         for (int c = 0; c < nChannels; ++c) {
@@ -254,6 +344,7 @@ bool SoundFile::Close()
     const bool wasOpen = file != nullptr;
     const int result = wasOpen ? sf_close(file) : 0;
     file = nullptr;
+    mp3.reset();
     if (owned >= 0) {
         close(std::exchange(owned, -1));
     }
@@ -270,5 +361,14 @@ bool SoundFile::Close()
 std::string LibraryError(SNDFILE* file)
 {
     const int number = sf_error(file);
-    return number >= 0 ? sf_strerror(file) : LibraryReason(number);
+    if (number < 0) {
+        return LibraryReason(number);
+    }
+    std::string reason = sf_strerror(file);
+    for (const char* prefix : {"Error : ", "System error : "}) {
+        if (reason.rfind(prefix, 0) == 0) {
+            reason.erase(0, std::strlen(prefix));
+        }
+    }
+    return reason;
 }

@@ -174,7 +174,8 @@ TEST(OutputFormatResolution, AContainerThatCannotRecordTheRateTakesNothingAndSay
         {"out.iff", 1, 96000, "cannot record 96000 Hz: it would read as 30464 Hz"},
         // The Vorbis encoder takes no audio at this rate.
         {"out.ogg", 2, 384000, "OGG (OGG Container format), Vorbis at 384000 Hz: "},
-        {"out.opus", 2, 44100, "Opus at 44100 Hz: Error : Opus only supports sample rates of 8000,"},
+        // The library's reason without the prefix it gives it ("Error : ").
+        {"out.opus", 2, 44100, "Opus at 44100 Hz: Opus only supports sample rates of 8000,"},
         {"out.sd2", 2, 44100, "SD2 (Sound Designer II) keeps part of the file in a resource fork"},
         {"out.xi", 2, 44100, "XI (FastTracker 2) holds no 2-channel audio at 44100 Hz"},
     };

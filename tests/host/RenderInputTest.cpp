@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,12 +62,41 @@ size_t FlacAudioStart(const std::string& flac)
     return at;
 }
 
-// The length of the MPEG-1 layer III frame at the start of mp3, at 44.1 kHz.
-size_t Mp3FrameLength(const std::string& mp3)
+// The length of the MPEG-1 layer III frame at at in mp3, at 44.1 kHz.
+size_t Mp3FrameLength(const std::string& mp3, size_t at = 0)
 {
     static const int kKilobits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    const auto flags = static_cast<uint8_t>(mp3[2]);
+    const auto flags = static_cast<uint8_t>(mp3[at + 2]);
     return static_cast<size_t>(144000 * kKilobits[flags >> 4] / kRate + ((flags >> 1) & 1));
+}
+
+// The frames of audio in the MPEG-1 layer III frames that lie whole in mp3 from at on.
+sf_count_t WholeMp3Frames(const std::string& mp3, size_t at)
+{
+    sf_count_t frames = 0;
+    for (size_t length; at + 4 <= mp3.size() && at + (length = Mp3FrameLength(mp3, at)) <= mp3.size(); at += length) {
+        frames += 1152;
+    }
+    return frames;
+}
+
+// bytes, with the size bytes at at holding value, little- or big-endian.
+std::string Patched(std::string bytes, size_t at, uint64_t value, size_t size, bool bigEndian = false)
+{
+    for (size_t i = 0; i < size; ++i) {
+        bytes[at + (bigEndian ? size - 1 - i : i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+    return bytes;
+}
+
+// An ID3v2 tag: a 10-byte head with the size of what follows in 7-bit bytes, a frame, and for version 4 with the
+// footer flag a footer that repeats the head.
+std::string Id3Tag(char version, bool footer)
+{
+    const std::string frame = std::string("TIT2\0\0\0\6\0\0\0sine", 16);
+    const char flags = footer ? '\x10' : '\0';
+    const std::string head = std::string("ID3") + version + '\0' + flags + std::string(3, '\0') + '\x10';
+    return head + frame + (footer ? std::string("3DI") + head.substr(3) : "");
 }
 
 // The frames a sound file holds, by its header.
@@ -81,9 +112,9 @@ sf_count_t FramesIn(const std::string& path)
 }
 
 // An input that ends before its header or stream says, whose decoder gives up, or that holds no audio, is refused
-// whatever the output's format, and the run leaves the folder as it was: no output, no state, an earlier output
-// untouched. Whole files render whole, including those whose length the container only lets a reader estimate, and
-// so do the renders of them.
+// whatever the output's format, with one line in the renderer's words, and the run leaves the folder as it was: no
+// output, no state, an earlier output untouched. Whole files render whole, including those whose length the
+// container only lets a reader estimate or a streaming writer left as a placeholder, and so do the renders of them.
 TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWhole)
 {
     const std::string wav = WriteSine("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -92,13 +123,28 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     const std::string w64 = WriteSine("whole.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT);
     const std::string rf64 = WriteSine("whole.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
     const std::string au = WriteSine("whole.au", SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    const std::string caf = WriteSine("whole.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16);
+    const std::string alac = WriteSine("whole-alac.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16);
     const std::string mp3 = WriteSine("whole.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-    WriteSine("whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    const std::string ogg = WriteSine("whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     WriteSine("empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0);
+    // Headerless: libsndfile takes them by their names, at the rate each is made for.
+    WriteSine("headerless.gsm", SF_FORMAT_RAW | SF_FORMAT_GSM610);
+    WriteSine("headerless.vox", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM);
     for (const char* name : {"cut.wav", "cut.flac", "cut.aiff", "cut.w64", "cut.rf64", "cut.au", "cut.mp3"}) {
         const std::string whole = Bytes("whole" + fs::path(name).extension().string());
         Store(name, whole.substr(0, whole.size() / 2));
     }
+    // The block codecs: libsndfile decodes a cut block as if it were whole.
+    for (const auto& [name, encoding] : {std::pair{"ima.wav", SF_FORMAT_IMA_ADPCM},
+                                         std::pair{"ms.wav", SF_FORMAT_MS_ADPCM},
+                                         std::pair{"gsm.wav", SF_FORMAT_GSM610}}) {
+        const std::string whole = WriteSine(std::string("whole-") + name, SF_FORMAT_WAV | encoding);
+        Store(std::string("cut-") + name, whole.substr(0, whole.size() - 100));
+    }
+    // A CAF cut in half is one libsndfile refuses itself.
+    Store("cut.caf", caf.substr(0, caf.size() - 100));
+    Store("cut-alac.caf", alac.substr(0, alac.size() - 100));
     std::string damaged = flac;
     const size_t audio = FlacAudioStart(flac);
     damaged.replace(audio + (flac.size() - audio) / 3, (flac.size() - audio) / 5, (flac.size() - audio) / 5, '\x55');
@@ -108,50 +154,146 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     empty[8 + 13] = static_cast<char>(empty[8 + 13] & 0xF0);  // the 36-bit count of samples
     std::fill(empty.begin() + 8 + 14, empty.begin() + 8 + 18, '\0');
     Store("empty.flac", empty);
-    // Without its first frame, which holds the length, a decoder can only estimate the length from the size.
+    Store("cut-in-its-header.flac", flac.substr(0, 60));  // within the metadata behind the stream information
+
+    // The sizes that writers into a pipe leave where the length goes, in a whole file: the WAV's "RIFF" size at 4
+    // and "data" size at 40, behind a 44-byte header.
+    const auto withDataSize = [&](uint32_t size) { return Patched(Patched(wav, 40, size, 4), 4, size + 36, 4); };
+    Store("sox.wav", withDataSize(0x7FFFF000));
+    Store("arecord.wav", withDataSize(0x80000000));
+    Store("lame.wav", withDataSize(0x7FFFFFFF));
+    // Not a writer's placeholder but a length, of 1,073,739,775 frames.
+    Store("near-placeholder.wav", withDataSize(0x7FFFEFFE));
+    // sox's AIFF states 2^31 - 2^24 bytes in whole frames; ffmpeg's Wave64 a size no disk holds.
+    const size_t frameCount = aiff.find("COMM") + 8 + 2;
+    Store("sox.aiff", Patched(aiff, frameCount, 0x7F000000 / 3, 4, true));
+    const size_t dataSize = w64.find(std::string("data\xF3\xAC\xD3\x11", 8)) + 16;
+    Store("ffmpeg.w64", Patched(w64, dataSize, 0x7FFFFFFFFFFFFFFF, 8));
+
+    // MP3s: the first frame holds the length.
     const size_t lengthFrame = Mp3FrameLength(mp3);
     ASSERT_TRUE(mp3.find("Xing") < lengthFrame || mp3.find("Info") < lengthFrame);
-    Store("unannounced.mp3", mp3.substr(lengthFrame));
+    // Without it, a decoder can only estimate the length from the size.
+    const std::string unannounced = mp3.substr(lengthFrame);
+    Store("unannounced.mp3", unannounced);
+    const std::string cutUnannounced = unannounced.substr(0, unannounced.size() / 2 + 7);  // within a frame
+    Store("cut-unannounced.mp3", cutUnannounced);
+    const sf_count_t cutUnannouncedFrames = WholeMp3Frames(cutUnannounced, 0);
+    // Bytes before the first frame other than a plain ID3 tag, as captures and taggers leave them: zeros, padding
+    // behind a tag, a tag's footer.
+    Store("zeros-first.mp3", std::string(1000, '\0') + mp3);
+    Store("padded-tag.mp3", Id3Tag('\3', false) + std::string(500, '\0') + mp3);
+    Store("tag-with-footer.mp3", Id3Tag('\4', true) + mp3);
+    // A capture that starts within a frame, at bytes that look like the start of one at another rate and channel
+    // count: only a look at where the next frame would be shows them for what they are.
+    std::vector<double> stereo(2 * kFrames);
+    for (size_t i = 0; i < stereo.size(); ++i) {
+        stereo[i] = 0.5 * std::sin(0.05 * static_cast<double>(i / 2));
+    }
+    WriteSound(Path("stereo.mp3"), stereo, 2, kRate, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const std::string stereoMp3 = Bytes("stereo.mp3");
+    const size_t firstAudio = Mp3FrameLength(stereoMp3), intoIt = 83;
+    const std::string midFrame = stereoMp3.substr(firstAudio + intoIt);
+    Store("mid-frame.mp3", midFrame);
+    const sf_count_t midFrameFrames = WholeMp3Frames(midFrame, Mp3FrameLength(stereoMp3, firstAudio) - intoIt);
+    // Bytes that hold no frame, more of them than a decoder looks through for the next.
+    std::string damagedMp3 = unannounced;
+    damagedMp3.replace(unannounced.size() / 3, 2000, 2000, '\x55');
+    Store("damaged.mp3", damagedMp3);
+    Store("header-only.mp3", mp3.substr(0, lengthFrame));
+    // Joined with cat: the first part's length header states only the first part.
+    Store("joined.mp3", mp3 + mp3);
+    std::vector<double> sine(kFrames / 2);
+    WriteSound(Path("half-rate.mp3"), sine, 1, kRate / 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    Store("joined-rates.mp3", mp3 + Bytes("half-rate.mp3"));
+    Store("joined.ogg", ogg + ogg);
 
-    const std::string cut = " is cut short or damaged: ";
     const std::string ofTheSecond = " of 44100 frames could be read";
     const std::string halfTheWav = std::to_string((wav.size() / 2 - 44) / 2);  // behind a 44-byte header
+    constexpr sf_count_t kMany = std::numeric_limits<sf_count_t>::max();
     struct Case {
         const char* in;
-        std::string refusal;  // what follows the input's name in the error; none for a file that renders
+        std::string refusal;  // the error's start; none for a file that renders
         std::string refusalEnd;
-        sf_count_t framesRendered;  // -1: the whole second and the decoder's padding, where no header bounds it
+        sf_count_t fewestFrames = 0, mostFrames = 0;  // rendered
+        std::vector<const char*> outputs{"out.wav"};
+    };
+    const auto renders = [](const char* in, sf_count_t fewest, sf_count_t most) {
+        return Case{in, "", "", fewest, most};
+    };
+    const auto cutShort = [&](const char* in, const std::string& start, const std::string& end) {
+        return Case{in, Path(in) + " is cut short or damaged: " + start, end};
+    };
+    const auto unreadable = [&](const char* in, const std::string& why) {
+        return Case{in, "cannot read " + Path(in) + ": " + why, ""};
+    };
+    // Whatever the output's encoder, a refused input leaves nothing and a render reads back whole.
+    const auto intoEveryFormat = [](Case c) {
+        c.outputs = {"out.wav", "out.flac", "out.mp3"};
+        return c;
     };
     const Case cases[] = {
-        {"whole.wav", "", "", kFrames},
-        {"whole.flac", "", "", kFrames},
-        {"whole.mp3", "", "", kFrames},
-        {"whole.ogg", "", "", kFrames},
-        {"unannounced.mp3", "", "", -1},
-        {"cut.wav", cut + halfTheWav + ofTheSecond, "", 0},
-        {"cut.aiff", cut, ofTheSecond, 0},
-        {"cut.w64", cut, ofTheSecond, 0},
-        {"cut.rf64", cut, ofTheSecond, 0},
-        {"cut.au", cut, ofTheSecond, 0},
-        {"cut.flac", cut, ofTheSecond, 0},
-        {"damaged.flac", cut, ofTheSecond, 0},
-        {"cut.mp3", cut, ofTheSecond, 0},
-        {"empty.flac", " holds no audio", "", 0},
-        {"empty.wav", " holds no audio", "", 0},
+        intoEveryFormat(renders("whole.wav", kFrames, kFrames)),
+        intoEveryFormat(renders("whole.flac", kFrames, kFrames)),
+        intoEveryFormat(renders("whole.mp3", kFrames, kFrames)),
+        intoEveryFormat(renders("whole.ogg", kFrames, kFrames)),
+        // The whole second and the decoder's padding, where no header bounds it.
+        intoEveryFormat(renders("unannounced.mp3", kFrames + 1, kMany)),
+        renders("sox.wav", kFrames, kFrames),
+        renders("arecord.wav", kFrames, kFrames),
+        renders("lame.wav", kFrames, kFrames),
+        renders("sox.aiff", kFrames, kFrames),
+        renders("ffmpeg.w64", kFrames, kFrames),
+        // Every whole frame, and no more than there are.
+        renders("cut-unannounced.mp3", cutUnannouncedFrames, cutUnannouncedFrames),
+        renders("mid-frame.mp3", midFrameFrames, midFrameFrames),
+        renders("zeros-first.mp3", kFrames, kFrames),
+        renders("padded-tag.mp3", kFrames, kFrames),
+        renders("tag-with-footer.mp3", kFrames, kFrames),
+        renders("joined.mp3", 2 * kFrames, kMany),
+        // Whole blocks of 160 frames at 8000 Hz, and two frames a byte at 8000 Hz.
+        renders("headerless.gsm", 44160, 44160),
+        renders("headerless.vox", kFrames, kFrames),
+        intoEveryFormat(cutShort("cut.wav", halfTheWav + ofTheSecond, "")),
+        intoEveryFormat(cutShort("cut.aiff", "", ofTheSecond)),
+        intoEveryFormat(cutShort("cut.w64", "", ofTheSecond)),
+        intoEveryFormat(cutShort("cut.rf64", "", ofTheSecond)),
+        intoEveryFormat(cutShort("cut.au", "", ofTheSecond)),
+        cutShort("cut.caf", "", ofTheSecond),
+        cutShort("cut-alac.caf", "", ofTheSecond),
+        cutShort("cut-ima.wav", "", " frames could be read"),
+        cutShort("cut-ms.wav", "", " frames could be read"),
+        cutShort("cut-gsm.wav", "", " frames could be read"),
+        cutShort("near-placeholder.wav", "44100 of 1073739775 frames could be read", ""),
+        intoEveryFormat(cutShort("cut.flac", "", ofTheSecond)),
+        intoEveryFormat(cutShort("damaged.flac", "", ofTheSecond)),
+        intoEveryFormat(cutShort("cut.mp3", "", ofTheSecond)),
+        cutShort("damaged.mp3", "bytes between its frames are no MPEG audio", ""),
+        cutShort("joined-rates.mp3", "its sample rate or channel count changes partway", ""),
+        unreadable("header-only.mp3", "it holds no MPEG audio frame"),
+        unreadable("cut-in-its-header.flac", "unknown error in flac decoder"),  // the library's reason, bare
+        unreadable("joined.ogg", "it holds several Ogg streams one after another"),
+        intoEveryFormat(Case{"empty.flac", Path("empty.flac") + " holds no audio", ""}),
+        intoEveryFormat(Case{"empty.wav", Path("empty.wav") + " holds no audio", ""}),
     };
     for (const Case& c : cases) {
-        for (const char* out : {"out.wav", "out.flac", "out.mp3"}) {
+        for (const char* out : c.outputs) {
             SCOPED_TRACE(std::string(c.in) + " -> " + out);
             Store(out, "earlier result");
             const auto before = Entries();
-            const RendererEnd end = RunRenderer({{Path(c.in), Path(out), "--state-out", Path("out.state")}});
+            RendererLaunch launch{{Path(c.in), Path(out), "--state-out", Path("out.state")}};
+            launch.outputDiscarded = true;
+            const RendererEnd end = RunRenderer(launch);
             if (c.refusal.empty()) {
-                ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.printed;
-                if (std::string(out) == "out.mp3") {
-                } else if (c.framesRendered < 0) {
-                    EXPECT_GT(FramesIn(Path(out)), kFrames);
-                } else {
-                    EXPECT_EQ(FramesIn(Path(out)), c.framesRendered);
+                const bool rendered = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+                EXPECT_TRUE(rendered) << end.printed;
+                EXPECT_EQ(end.printed, "");  // no decoder's warnings
+                if (!rendered) {
+                    continue;
+                }
+                if (std::string(out) != "out.mp3") {
+                    EXPECT_GE(FramesIn(Path(out)), c.fewestFrames);
+                    EXPECT_LE(FramesIn(Path(out)), c.mostFrames);
                 }
                 // What the renderer writes, it reads back whole.
                 const RendererEnd again = RunRenderer({{Path(out), Path("again.wav")}});
@@ -161,9 +303,12 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
                 continue;
             }
             EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << end.printed;
-            const std::string message = "vardek-render: " + Path(c.in) + c.refusal;
-            EXPECT_NE(end.printed.find(message), std::string::npos) << end.printed;  // behind a decoder's warnings
-            EXPECT_EQ(end.printed.substr(end.printed.size() - c.refusalEnd.size() - 1), c.refusalEnd + "\n")
+            // One line, the renderer's own.
+            EXPECT_EQ(end.printed.rfind("vardek-render: " + c.refusal, 0), 0u) << end.printed;
+            EXPECT_EQ(std::count(end.printed.begin(), end.printed.end(), '\n'), 1) << end.printed;
+            const std::string lineEnd = c.refusalEnd + "\n";
+            EXPECT_TRUE(end.printed.size() >= lineEnd.size() &&
+                        end.printed.compare(end.printed.size() - lineEnd.size(), lineEnd.size(), lineEnd) == 0)
                 << end.printed;
             EXPECT_EQ(Entries(), before);
             EXPECT_EQ(Bytes(out), "earlier result");

@@ -17,7 +17,8 @@
 struct RendererLaunch {
     std::vector<std::string> args;
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool outputClosed = false;  // standard output a pipe whose reader has gone
+    bool outputClosed = false;     // standard output a pipe whose reader has gone
+    bool outputDiscarded = false;  // standard output /dev/null, so that what is printed is standard error alone
     std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed, as `<&- >&-` leaves them
     bool hangUpIgnored = false;          // as nohup starts it
     // Permission bits hold for it as for any user: root loses the powers that pass them, whatever the folder the
@@ -28,7 +29,7 @@ struct RendererLaunch {
 
 struct RendererEnd {
     int status = 0;       // as waitpid gives it
-    std::string printed;  // standard error, and standard output unless it was closed
+    std::string printed;  // standard error, and standard output unless it was closed or discarded
 };
 
 // Starts the program with the signal dispositions and mask a shell gives a foreground command, whatever the test
@@ -56,7 +57,10 @@ inline pid_t StartRenderer(const RendererLaunch& launch, int& printedFd)
         const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit}, noCore{0, 0};
         if ((launch.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) ||
             setrlimit(RLIMIT_CORE, &noCore) != 0 ||
-            dup2(launch.outputClosed ? closedOutput[1] : printed[1], STDOUT_FILENO) < 0 ||
+            dup2(launch.outputClosed      ? closedOutput[1]
+                 : launch.outputDiscarded ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                          : printed[1],
+                 STDOUT_FILENO) < 0 ||
             dup2(printed[1], STDERR_FILENO) < 0) {
             _exit(126);
         }
