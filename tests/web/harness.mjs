@@ -40,10 +40,10 @@ export function builtPageHtml() {
   return builtPage;
 }
 
-// What the browser keeps of its own (settings, caches, dconf's, crash reports, temporary files) goes to a scratch
-// folder that it takes as its home, also where the environment names other folders, and that is removed when the
-// browser closes or crashes: a run leaves nothing in the user's home. The profile is Playwright's fresh temporary one
-// (its own --user-data-dir), which it removes on close.
+// The browser takes a scratch folder as its home, and as its settings, cache, data and temporary folders whatever the
+// environment names, so that its settings, caches, dconf's database and crash reports stay out of the user's home;
+// the folder goes when the browser closes or crashes. Its profile is Playwright's own temporary one (Playwright's
+// --user-data-dir), which Playwright removes on close.
 export async function launchBrowser() {
   const home = scratchFolder("vardek-browser-");
   const browser = await chromium.launch({

@@ -1,4 +1,4 @@
-// What the user types into a number box is theirs until Enter or leaving the box applies it, or Escape drops it;
+// From the focus, a number box's text is the user's until Enter or leaving the box applies it, or Escape drops it;
 // the arrow keys and the wheel over a focused box step the parameter from its value. Against the plug-in of each
 // deliverable, so the values that interrupt an edit come as the plug-in sends them.
 import { test } from "node:test";
