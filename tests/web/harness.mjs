@@ -40,10 +40,11 @@ export function builtPageHtml() {
   return builtPage;
 }
 
-// The browser takes a scratch folder as its home, and as its settings, cache, data and temporary folders whatever the
-// environment names, so that its settings, caches, dconf's database and crash reports stay out of the user's home;
-// the folder goes when the browser closes or crashes. Its profile is Playwright's own temporary one (Playwright's
-// --user-data-dir), which Playwright removes on close.
+// The browser takes a scratch folder as its home, and as its settings, cache and data folders whatever the environment
+// names, so that its settings, caches, dconf's database and crash reports stay out of the user's home; the folder goes
+// when the browser closes or crashes. Its profile is Playwright's own temporary one (Playwright's --user-data-dir),
+// which Playwright removes on close. The temporary folder stays the user's: the browser's socket path in it must stay
+// short.
 export async function launchBrowser() {
   const home = scratchFolder("vardek-browser-");
   const browser = await chromium.launch({
@@ -55,7 +56,6 @@ export async function launchBrowser() {
       XDG_CONFIG_HOME: join(home.path, ".config"),
       XDG_CACHE_HOME: join(home.path, ".cache"),
       XDG_DATA_HOME: join(home.path, ".local", "share"),
-      TMPDIR: home.path,
     },
     args: [
       "--no-sandbox",
