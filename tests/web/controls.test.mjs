@@ -35,6 +35,28 @@ async function dragUp(s, id, rise, { steps = 8, framePerMove = true } = {}) {
   await s.page.mouse.up();
 }
 
+// Puts the text on the clipboard the way a user copies it, from a text area of its own.
+async function copy(s, text) {
+  await s.page.evaluate((text) => {
+    const area = document.createElement("textarea");
+    area.id = "copy-source";
+    area.value = text;
+    document.body.appendChild(area);
+    area.select();
+  }, text);
+  await s.page.keyboard.press("Control+C");
+  await s.page.evaluate(() => document.getElementById("copy-source").remove());
+}
+
+// A wheel event of the given size and delta mode over the element, as the browser sends it.
+function wheelOver(s, selector, deltaY, deltaMode) {
+  return s.page.evaluate(({ selector, deltaY, deltaMode }) => {
+    const target = document.querySelector(selector);
+    target.dispatchEvent(new WheelEvent("wheel", { deltaY, deltaMode, bubbles: true, cancelable: true }));
+  }, { selector, deltaY, deltaMode });
+}
+const [pixels, lines, pages] = [0, 1, 2];
+
 async function faderHeight(s, id) {
   return s.page.evaluate((id) => GetControlById(id)._height, id);
 }
@@ -106,7 +128,7 @@ test("a dragged fader keeps its position against the plug-in's values, and a rel
   await s.close();
 });
 
-test("the wheel moves a fader by a tenth and a knob by a fortieth per notch, sent at once", async () => {
+test("the wheel moves a fader by a tenth and a knob by a fortieth per notch, in pixels, lines or pages, sent at once", async () => {
   const s = await editor();
   await s.spvfd(0, 0.5);
   await s.spvfd(3, 0.5);
@@ -118,6 +140,13 @@ test("the wheel moves a fader by a tenth and a knob by a fortieth per notch, sen
   assert.deepEqual(values.map((v) => v.paramIdx), [0, 3]);
   near(values[0].value, 0.6, "fader wheel up");
   near(values[1].value, 0.5 - 1 / 40, "knob wheel down");
+  // a notch's worth of lines or pages moves as far
+  for (const [deltaY, deltaMode] of [[-3, lines], [-1, pages]]) {
+    await s.spvfd(0, 0.5);
+    await s.clearSent();
+    await wheelOver(s, "#input-gain", deltaY, deltaMode);
+    near((await s.sentValues())[0].value, 0.6, `fader, delta mode ${deltaMode}`);
+  }
   await s.close();
 });
 
@@ -228,6 +257,43 @@ test("number boxes send valid numbers, clamp to the range and refuse empty or no
   await s.close();
 });
 
+test("a typographic minus reads as a minus, typed or pasted; a pasted text that is not one number is refused", async () => {
+  const s = await editor();
+  // [how the text comes, the text, the dB sent, or null for nothing]
+  const cases = [
+    ["pasted", "\u22126", -6],
+    ["pasted", "-6", -6],
+    ["pasted", " \u22122,5\u00a0", -2.5],
+    ["typed", "\u22124", -4],
+    ["typed", "-3", -3],
+    ["pasted", "6 dB", null],
+    ["pasted", "abc12", null],
+    ["pasted", "0x10", null],
+    ["pasted", "\u2212", null],
+    ["pasted", "1e999", null],
+  ];
+  for (const [how, text, dB] of cases) {
+    const what = `${how} ${JSON.stringify(text)}`;
+    await s.spvfd(0, 30 / 45);
+    await s.clearSent();
+    if (how === "pasted") await copy(s, text);
+    await s.page.click("#input-gain-val");
+    if (how === "pasted") await s.page.keyboard.press("Control+V");
+    else await s.page.keyboard.type(text);
+    assert.equal(await s.page.inputValue("#input-gain-val"), String(dB ?? 0), what);
+    await s.page.keyboard.press("Enter");
+    const sent = await s.sentValues();
+    if (dB === null) {
+      assert.deepEqual(sent, [], what);
+    } else {
+      assert.equal(sent.length, 1, what);
+      near(sent[0].value, (dB + 30) / 45, what);
+    }
+    assert.equal(await s.page.inputValue("#input-gain-val"), String(dB ?? 0), what);
+  }
+  await s.close();
+});
+
 test("a step of a number box is sent at once, from the number typed, within the range; a disabled box steps nothing", async () => {
   const s = await editor();
   const cases = [
@@ -248,12 +314,41 @@ test("a step of a number box is sent at once, from the number typed, within the 
   }
   // LINK I/O is on: the output gain follows the input
   await s.clearSent();
-  await s.page.click("#output-gain-val");
+  await s.page.click("#output-gain-val", { force: true });
   await s.page.keyboard.press("ArrowUp");
   await s.page.mouse.wheel(0, -100);
   await s.page.keyboard.press("Enter");
   assert.deepEqual(await s.sentValues(), []);
   assert.equal(await s.page.inputValue("#output-gain-val"), "0");
+  await s.close();
+});
+
+test("over a focused box the wheel makes one step for each mouse notch's worth, in pixels, lines and pages", async () => {
+  const s = await editor();
+  // [what, events as [deltaY, deltaMode], steps of 0.1 dB from 0 dB]
+  const cases = [
+    ["a mouse notch up", [[-100, pixels]], 1],
+    ["ten trackpad nudges of 4 px", Array(10).fill([-4, pixels]), 0],
+    ["25 trackpad nudges of 4 px", Array(25).fill([-4, pixels]), 1],
+    ["ten nudges of 10 px, whose tenths add up to a hair below one", Array(10).fill([-10, pixels]), 1],
+    ["nudges of 4 px worth two and a half notches down", Array(62).fill([4, pixels]), -2],
+    ["nudges up and back down", [[-60, pixels], [30, pixels], [-60, pixels]], 0],
+    ["three lines up", [[-3, lines]], 1],
+    ["one line at a time, seven times down", Array(7).fill([1, lines]), -2],
+    ["a page up", [[-1, pages]], 1],
+    ["two pages down at once", [[2, pages]], -2],
+  ];
+  for (const [what, events, steps] of cases) {
+    await s.spvfd(0, 30 / 45);
+    await s.clearSent();
+    await s.page.click("#input-gain-val");
+    for (const [deltaY, deltaMode] of events) await wheelOver(s, "#input-gain-val", deltaY, deltaMode);
+    const sent = await s.sentValues();
+    if (steps === 0) assert.deepEqual(sent, [], what);
+    else near(sent.at(-1).value, (30 + steps / 10) / 45, what);
+    assert.equal(await s.page.inputValue("#input-gain-val"), String(steps / 10), what);
+    await s.page.keyboard.press("Escape");
+  }
   await s.close();
 });
 

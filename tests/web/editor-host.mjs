@@ -4,28 +4,18 @@
 // goes to the plug-in, in order; time in the page moves only when a test advances it.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { pauseClock, sizesObserved } from "./harness.mjs";
+import { pauseClock, scratchFolder, sizesObserved } from "./harness.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const buildDir = process.env.VARDEK_BUILD_DIR ?? join(repo, "build", "test");
 const pageUrl = "http://editor.invalid/";
 
 // A per-user settings root of its own, removed at the end of its test, or of the run when the test failed first.
-const scratchRoots = new Set();
-process.on("exit", () => scratchRoots.forEach((root) => rmSync(root, { recursive: true, force: true })));
-
 export function scratchSettingsRoot() {
-  const root = mkdtempSync(join(tmpdir(), "vardek-e2e-"));
-  scratchRoots.add(root);
-  const remove = () => {
-    rmSync(root, { recursive: true, force: true });
-    scratchRoots.delete(root);
-  };
-  return { root, folder: join(root, "VardekTolvanic"), remove };
+  const { path, remove } = scratchFolder("vardek-e2e-");
+  return { root: path, folder: join(path, "VardekTolvanic"), remove };
 }
 
 export class EditorHost {

@@ -10,26 +10,53 @@ import { chromium } from "playwright-core";
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const pageUrl = "http://editor.invalid/";
 
+// A folder of its own in the temporary folder, removed by `remove`, or as the run ends when a failed test never got
+// there.
+const scratchFolders = new Set();
+process.on("exit", () => scratchFolders.forEach((path) => rmSync(path, { recursive: true, force: true })));
+
+export function scratchFolder(prefix) {
+  const path = mkdtempSync(join(tmpdir(), prefix));
+  scratchFolders.add(path);
+  const remove = () => {
+    rmSync(path, { recursive: true, force: true });
+    scratchFolders.delete(path);
+  };
+  return { path, remove };
+}
+
 let builtPage = null;
 export function builtPageHtml() {
   if (builtPage === null) {
-    const folder = mkdtempSync(join(tmpdir(), "vardek-page-"));
+    const folder = scratchFolder("vardek-page-");
     try {
-      const out = join(folder, "editor.html");
+      const out = join(folder.path, "editor.html");
       execFileSync(process.execPath, [join(repo, "editor", "web", "build.mjs"), out], { stdio: "pipe" });
       builtPage = readFileSync(out, "utf8");
     } finally {
-      rmSync(folder, { recursive: true, force: true });
+      folder.remove();
     }
   }
   return builtPage;
 }
 
-// Playwright gives every launch a fresh temporary profile (--user-data-dir) and removes it on close.
+// The browser takes a scratch folder as its home, and as its settings, cache and data folders whatever the environment
+// names, so that its settings, caches, dconf's database and crash reports stay out of the user's home; the folder goes
+// when the browser closes or crashes. Its profile is Playwright's own temporary one (Playwright's --user-data-dir),
+// which Playwright removes on close. The temporary folder stays the user's: the browser's socket path in it must stay
+// short.
 export async function launchBrowser() {
-  return chromium.launch({
+  const home = scratchFolder("vardek-browser-");
+  const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,
+    env: {
+      ...process.env,
+      HOME: home.path,
+      XDG_CONFIG_HOME: join(home.path, ".config"),
+      XDG_CACHE_HOME: join(home.path, ".cache"),
+      XDG_DATA_HOME: join(home.path, ".local", "share"),
+    },
     args: [
       "--no-sandbox",
       "--disable-gpu",
@@ -40,6 +67,8 @@ export async function launchBrowser() {
       "--disable-quic",
     ],
   });
+  browser.on("disconnected", home.remove);
+  return browser;
 }
 
 export const parameterList = [

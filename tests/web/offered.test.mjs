@@ -57,6 +57,19 @@ test("iButton, iSelect, iText and iDraggableInput send what the user sets and fo
 
   await s.spvfd(4, 1);
   assert.deepEqual(await s.page.evaluate(() => [sel.value, t.value, d.value]), ["100", "100", "60"]);
+
+  // a drag shows its value while the button is held, though the press gave the input the focus
+  await s.spvfd(4, 0.2);
+  await s.clearSent();
+  const input = await s.page.locator("#d").boundingBox();
+  await s.page.mouse.move(input.x + 5, input.y + 5);
+  await s.page.mouse.down();
+  await s.page.mouse.move(input.x + 5, input.y - 30);
+  await s.frames(1);
+  const dragged = Math.round((await s.sentValues()).at(-1).value * 100);
+  assert.ok(dragged > 20, `dragged to ${dragged}`);
+  assert.equal(await s.page.inputValue("#d"), String(dragged));
+  await s.page.mouse.up();
   await s.close();
 });
 

@@ -16,18 +16,25 @@ async function editor(openOptions = {}, pageOptions = {}) {
 
 const theme = (s) => s.page.evaluate(() => document.documentElement.dataset.bsTheme);
 
-test("LINK I/O disables the output fader for the user while it keeps following the plug-in", async () => {
+test("LINK I/O disables the output fader and its box for the user while they keep following the plug-in", async () => {
   const s = await editor();
   const output = () => s.page.evaluate(() => ({
     disabled: GetControlById("output-gain").getDomElement().classList.contains("disabled"),
     value: GetControlById("output-gain").getValue(),
   }));
+  const focused = () => s.page.evaluate(() => document.activeElement.id);
   assert.equal((await output()).disabled, true, "LINK I/O is on by default");
   await s.page.hover("#output-gain");
   await s.page.mouse.wheel(0, -100);
   await s.page.dblclick("#output-gain");
-  await s.page.fill("#output-gain-val", "3");
-  await s.page.press("#output-gain-val", "Enter");
+  // the box takes no focus, by a click or by Tab, and so no typing
+  assert.equal(await s.page.isEditable("#output-gain-val"), false);
+  await s.page.click("#output-gain-val", { force: true });
+  assert.notEqual(await focused(), "output-gain-val", "a click");
+  await s.page.keyboard.type("94");
+  await s.page.focus("#knob-sat-amount-val");
+  await s.page.keyboard.press("Tab");
+  assert.notEqual(await focused(), "output-gain-val", "Tab");
   const cap = await s.page.locator("#output-gain .cursor").boundingBox();
   await s.page.mouse.move(cap.x + 5, cap.y + 5);
   await s.page.mouse.down();
@@ -35,7 +42,7 @@ test("LINK I/O disables the output fader for the user while it keeps following t
   await s.frames(1);
   await s.page.mouse.up();
   assert.deepEqual(await s.sentValues(), [], "mouse, wheel, double click and number box are ignored");
-  assert.equal(await s.page.inputValue("#output-gain-val"), "0", "the box shows the value again");
+  assert.equal(await s.page.inputValue("#output-gain-val"), "0", "the box shows the value");
 
   await s.spvfd(1, 0.2); // the plug-in's linked output gain
   assert.deepEqual(await output(), { disabled: true, value: 0.2 });
@@ -48,9 +55,57 @@ test("LINK I/O disables the output fader for the user while it keeps following t
   await s.page.mouse.wheel(0, -100);
   assert.equal((await s.sentValues()).at(-1).paramIdx, 1);
 
-  await s.spvfd(5, 1); // switched on again by host automation
-  assert.equal((await output()).disabled, true);
+  // Switched on again by host automation in the middle of an edit, and off again, in two idle ticks or in one (before
+  // the browser has moved the focus): the text typed is dropped and never sent.
+  for (const oneTick of [false, true]) {
+    await s.clearSent();
+    await s.page.click("#output-gain-val");
+    await s.page.keyboard.type("9");
+    const shownWhileLinked = await s.page.evaluate((oneTick) => {
+      SPVFD(5, 1);
+      const shown = document.getElementById("output-gain-val").value;
+      if (oneTick) SPVFD(5, 0);
+      return shown;
+    }, oneTick);
+    assert.equal(shownWhileLinked, "-16.5", `one tick: ${oneTick}`);
+    if (!oneTick) {
+      assert.equal((await output()).disabled, true);
+      await s.spvfd(5, 0);
+    }
+    await s.page.keyboard.press("Enter");
+    await s.page.mouse.click(400, 4); // the page's margin, beside every control
+    assert.deepEqual(await s.sentValues(), [], `one tick: ${oneTick}`);
+    assert.equal(await s.page.inputValue("#output-gain-val"), "-16.5");
+    assert.equal(await s.page.isEditable("#output-gain-val"), true);
+  }
   await s.close();
+});
+
+test("a number box whose control LINK I/O disables is dimmed as its fader is, in both colour modes", async () => {
+  for (const dark of [1, 2]) {
+    const s = await editor({ plugInfo: { ...defaultPlugInfo, dark } });
+    // the opacity that reaches the screen, and the box's own colour
+    const look = () => s.page.evaluate(() => {
+      const opacity = (element) => {
+        let product = 1;
+        for (let e = element; e; e = e.parentElement) product *= Number(getComputedStyle(e).opacity);
+        return product;
+      };
+      const box = document.getElementById("output-gain-val");
+      return {
+        fader: opacity(document.getElementById("output-gain")),
+        box: opacity(box),
+        unit: opacity(box.nextElementSibling),
+        background: getComputedStyle(box).backgroundColor,
+      };
+    });
+    const linked = await look();
+    assert.deepEqual([linked.fader, linked.box, linked.unit], [0.3, 0.3, 0.3], `mode ${dark}, linked`);
+    await s.spvfd(5, 0);
+    const unlinked = await look();
+    assert.deepEqual(unlinked, { ...linked, fader: 1, box: 1, unit: 1 }, `mode ${dark}, unlinked`);
+    await s.close();
+  }
 });
 
 test("LINK I/O switched on during an output drag lets the fader go, so it follows the plug-in again", async () => {

@@ -221,10 +221,10 @@ class iControl {
     this._label = paramData.label === null || paramData.label === undefined ? "" : String(paramData.label);
   }
 
-  // One step of the parameter up (direction 1) or down (-1) from the real value as the number boxes round it,
+  // Whole steps of the parameter up (positive) or down (negative) from the real value as the number boxes round it,
   // within the range. Rounding moves a value by at most half a step, so the result always lies beyond the value.
-  _stepBeyond(real, direction) {
-    const stepped = (Math.round(real * this._step) + direction) / this._step;
+  _stepBeyond(real, steps) {
+    const stepped = (Math.round(real * this._step) + steps) / this._step;
     return clamp(stepped, this._minVal, this._maxVal);
   }
 

@@ -45,6 +45,16 @@ document.addEventListener("mouseup", (e) => {
   if (activeDraggable.id !== null && !insideDraggable) activeDraggable.resetAll();
 });
 
+// How far the wheel turned, in notches of a mouse wheel (100 pixels, 3 lines or one page each); positive when it
+// turns towards the user. With Shift held, Chromium and WebKit turn the wheel sideways: the notch arrives as deltaX.
+// Without Shift a sideways wheel (a trackpad's swipe) turns nothing.
+function wheelNotches(e) {
+  const delta = e.deltaY !== 0 ? e.deltaY : e.shiftKey ? e.deltaX : 0;
+  if (e.deltaMode === WheelEvent.DOM_DELTA_LINE) return delta / 3;
+  if (e.deltaMode === WheelEvent.DOM_DELTA_PAGE) return delta;
+  return delta / 100;
+}
+
 function pointFromEvent(e, touches) {
   if (touches && touches.length > 0) return { x: touches[0].clientX, y: touches[0].clientY };
   if (e.buttons === 1) return { x: e.clientX, y: e.clientY };
@@ -59,6 +69,7 @@ class iDraggable extends iControl {
     this._gearing = this._horizontal ? 2 : 4;
     this._startPoint = { x: 0, y: 0 };
     this._endPoint = { x: 0, y: 0 };
+    this._box = null; // its NumberBox, when it has one
     this._readGeometry();
     new MutationObserver(() => this._readGeometry()).observe(this._domElement, {
       attributes: true,
@@ -89,10 +100,7 @@ class iDraggable extends iControl {
     if (this._disabled) return;
     e.preventDefault();
     fineAdjust.followEvent(e);
-    // With Shift held, Chromium and WebKit turn the wheel sideways: the notch arrives as deltaX. Without Shift a
-    // sideways wheel (a trackpad's swipe) moves nothing.
-    const notch = e.deltaY !== 0 ? e.deltaY : e.shiftKey ? e.deltaX : 0;
-    let delta = ((notch / 100) * 0.05) / this._effectiveGearing();
+    let delta = (wheelNotches(e) * 0.05) / this._effectiveGearing();
     if (!this._horizontal) delta = -delta;
     this.setValue(this._value + delta);
   }
@@ -155,5 +163,6 @@ class iDraggable extends iControl {
   setDisabled(disabled) {
     super.setDisabled(disabled);
     if (this._disabled && this._captured) this._release();
+    if (this._box) this._box.setDisabled(this._disabled);
   }
 }
