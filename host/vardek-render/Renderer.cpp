@@ -85,6 +85,12 @@ struct Levels {
     double largestReduction = 0.0;
 };
 
+// The character's name as the plug-in shows it: the display text of its "Compression Type" value.
+const char* CharacterName(const VardekTolvanic& plugin, double character)
+{
+    return plugin.GetParam(kParamCompressionType)->GetDisplayText(character);
+}
+
 // Whether any audio above the model's gate has reached it since its learning began: its statistics record says.
 bool HeardAudio(const AutoSetCompressor& model)
 {
@@ -100,9 +106,9 @@ void PrintCompressorSettings(const VardekTolvanic& plugin)
         return;
     }
     const CompressorCore& compressor = plugin.GetCompressor();
-    const IParam& type = *plugin.GetParam(kParamCompressionType);
-    std::printf("  Compressor at the end (%s): attack %.1f ms, release %.1f ms", type.GetDisplay(type.Value()).c_str(),
-                compressor.getAttack(), compressor.getRelease());
+    std::printf("  Compressor at the end (%s): attack %.1f ms, release %.1f ms",
+                CharacterName(plugin, plugin.GetParam(kParamCompressionType)->Value()), compressor.getAttack(),
+                compressor.getRelease());
     if (compressor.getDualRelease()) {
         std::printf(", second release %.1f ms", compressor.getSecondReleaseTime());
     }
@@ -123,15 +129,15 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     std::printf("  Non-finite samples, written as silence: %lld\n", changed.nonFinite);
     PrintCompressorSettings(plugin);
     std::printf("  Recommended by the models at the end of the input:\n");
-    const char* names[] = {"Smooth", "Tight", "Fat"};
     for (int character = 0; character < kNumCharacters; ++character) {
+        const char* name = CharacterName(plugin, character);
         const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
         if (!HeardAudio(model)) {
-            std::printf("    %-6s learned nothing\n", names[character]);
+            std::printf("    %-6s learned nothing\n", name);
             continue;
         }
         std::printf("    %-6s (%3.0f%% learned): attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n",
-                    names[character], 100.0 * model.getConvergenceProgress(), model.getRecommendedAttack(),
+                    name, 100.0 * model.getConvergenceProgress(), model.getRecommendedAttack(),
                     model.getRecommendedRelease(), model.getRecommendedRatio(), model.getRecommendedThreshold());
     }
     if (!stateOut.empty()) {
@@ -402,9 +408,8 @@ int Render(const RenderOptions& options, std::string& error)
     changed.nonFinite += input.Counts().nonFinite;
     PrintSummary(plugin, levels, done, written, changed, options.stateOut);
     if (options.analysisStats) {
-        const char* names[] = {"Smooth", "Tight", "Fat"};
         for (int character = 0; character < kNumCharacters; ++character) {
-            std::printf("\n%s model\n%s", names[character],
+            std::printf("\n%s model\n%s", CharacterName(plugin, character),
                         plugin.GetAnalysisReport(static_cast<ECharacter>(character)).c_str());
         }
         std::fflush(stdout);
