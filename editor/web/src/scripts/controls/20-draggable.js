@@ -103,6 +103,7 @@ class iDraggable extends iControl {
     let delta = (wheelNotches(e) * 0.05) / this._effectiveGearing();
     if (!this._horizontal) delta = -delta;
     this.setValue(this._value + delta);
+    if (this._box) this._box.showOwnMove();
   }
 
   _onPress(e, touches) {

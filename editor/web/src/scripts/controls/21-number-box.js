@@ -1,6 +1,7 @@
 // A number box that shows a control's value and takes a typed one. From the moment it has the focus (a click or Tab)
 // its text belongs to the user until Enter or leaving the box applies it, or Escape drops it: the plug-in's values and
 // redraws move the control but leave the text and its selection alone, so the first key replaces what the box showed.
+// The user's own wheel over the control shows in a box not typed in.
 // Only a text the user changed is applied, so clicking or tabbing through a box leaves the value as it is instead of
 // rounding it to what the box shows.
 // A comma is the decimal separator and the typographic minus (U+2212, as word processors write it) a minus: the number
@@ -19,9 +20,7 @@ class NumberBox {
     this._wheelTurn = 0; // notches turned over the focused box that have not made a whole step yet
     box.addEventListener("beforeinput", (e) => this._onBeforeInput(e));
     box.addEventListener("input", () => (this._edited = true));
-    box.addEventListener("click", () => {
-      if (!control.isDisabled() && typeof box.select === "function") box.select();
-    });
+    if (typeof box.select === "function") box.addEventListener("mousedown", (e) => this._onPress(e));
     box.addEventListener("focus", () => {
       this._held = true;
       this._wheelTurn = 0;
@@ -58,9 +57,18 @@ class NumberBox {
     (this._box.closest(".input-group") || this._box).classList.toggle("disabled", disabled);
   }
 
+  // The user moved the control itself (the wheel over it) while the box has the focus: a text the user typed stays
+  // theirs, any other shows the move.
+  showOwnMove() {
+    if (!this._edited) this._show();
+  }
+
+  // A focused box that shows the control's value has it all selected, so the first key replaces it.
   _show() {
-    this._box.value = this._control._displayText();
+    const box = this._box;
+    box.value = this._control._displayText();
     this._edited = false;
+    if (document.activeElement === box && typeof box.select === "function") box.select();
   }
 
   // NaN when the user changed nothing, or typed no number.
@@ -73,6 +81,16 @@ class NumberBox {
     this._held = false;
     if (!control.isDisabled()) control.setValue(control.toNormalized(this._typedNumber()));
     this._show();
+  }
+
+  // Every click selects the whole text, a later one too. The browser would place the caret where the box was
+  // pressed, and a press inside a selection it keeps from before collapses only after the click, so the press is
+  // taken over: no caret, no text dragged out of the box.
+  _onPress(e) {
+    if (e.button !== 0 || this._control.isDisabled()) return;
+    e.preventDefault();
+    this._box.focus();
+    this._box.select();
   }
 
   _onBeforeInput(e) {
