@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -116,8 +117,20 @@ void PrintCompressorSettings(const VardekTolvanic& plugin)
                 compressor.getThreshold(), compressor.getKnee());
 }
 
+// The models that arrive converged, from a state or a preset: block processing feeds a model only while its
+// progress is below 1, so these learn nothing from the input.
+std::array<bool, kNumCharacters> ConvergedModels(const VardekTolvanic& plugin)
+{
+    std::array<bool, kNumCharacters> converged{};
+    for (int character = 0; character < kNumCharacters; ++character) {
+        converged[character] = plugin.GetModel(static_cast<ECharacter>(character)).getConvergenceProgress() >= 1.0;
+    }
+    return converged;
+}
+
 void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long frames, const SF_INFO& written,
-                  const SoundFile::SampleCounts& changed, const std::string& stateOut)
+                  const SoundFile::SampleCounts& changed, const std::array<bool, kNumCharacters>& convergedBefore,
+                  const std::string& stateOut)
 {
     const auto rate = static_cast<double>(written.samplerate);
     std::printf("\nRendered %.2f s at %g Hz\n", static_cast<double>(frames) / rate, rate);
@@ -132,12 +145,15 @@ void PrintSummary(const VardekTolvanic& plugin, const Levels& levels, long long 
     for (int character = 0; character < kNumCharacters; ++character) {
         const char* name = CharacterName(plugin, character);
         const AutoSetCompressor& model = plugin.GetModel(static_cast<ECharacter>(character));
-        if (!HeardAudio(model)) {
+        if (convergedBefore[character]) {
+            std::printf("    %-6s learned nothing from this input (100%% learned before): ", name);
+        } else if (HeardAudio(model)) {
+            std::printf("    %-6s (%3.0f%% learned): ", name, 100.0 * model.getConvergenceProgress());
+        } else {
             std::printf("    %-6s learned nothing\n", name);
             continue;
         }
-        std::printf("    %-6s (%3.0f%% learned): attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n",
-                    name, 100.0 * model.getConvergenceProgress(), model.getRecommendedAttack(),
+        std::printf("attack %.1f ms, release %.1f ms, ratio %.1f:1, threshold %.1f dB\n", model.getRecommendedAttack(),
                     model.getRecommendedRelease(), model.getRecommendedRatio(), model.getRecommendedThreshold());
     }
     if (!stateOut.empty()) {
@@ -354,6 +370,8 @@ int Render(const RenderOptions& options, std::string& error)
     if (!SetUpSession(*session, options, info, state, preset, error)) {
         return 1;
     }
+    const std::array<bool, kNumCharacters> convergedBefore =
+        ConvergedModels(static_cast<const VardekTolvanic&>(session->Plugin()));
 
     // Both outputs exist before the render, so that a folder that cannot be written stops it before it starts.
     std::optional<AtomicFile> stateFile;
@@ -406,7 +424,7 @@ int Render(const RenderOptions& options, std::string& error)
     auto& plugin = static_cast<VardekTolvanic&>(session->Plugin());
     SoundFile::SampleCounts changed = output.Counts();
     changed.nonFinite += input.Counts().nonFinite;
-    PrintSummary(plugin, levels, done, written, changed, options.stateOut);
+    PrintSummary(plugin, levels, done, written, changed, convergedBefore, options.stateOut);
     if (options.analysisStats) {
         for (int character = 0; character < kNumCharacters; ++character) {
             std::printf("\n%s model\n%s", CharacterName(plugin, character),

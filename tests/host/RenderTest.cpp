@@ -803,8 +803,10 @@ TEST_F(Render, LearnedModelsCarryToTheNextRunThroughTheState)
     ASSERT_EQ(Run({first, Path("a.wav"), "--state-out", Path("learned.state")}, error), 0) << error;
     ASSERT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
     ASSERT_EQ(Run({second, Path("b.wav"), "--state-in", Path("learned.state")}, error), 0) << error;
-    EXPECT_NE(output.find("    Smooth (100% learned)"), std::string::npos) << output;
-    EXPECT_NE(output.find("    Fat    (100% learned)"), std::string::npos) << output;
+    EXPECT_NE(output.find("    Smooth learned nothing from this input (100% learned before)"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("    Fat    learned nothing from this input (100% learned before)"), std::string::npos)
+        << output;
 }
 
 // An option given the value the plug-in holds, by default or from a state, renders as if it were left out: the
@@ -1094,7 +1096,7 @@ TEST_F(RenderSummary, ThePeaksAreThoseOfTheFilesAsReadAndAsWritten)
 // The compressor's line is what the chosen character did at the end: Smooth its own times, ratio and knee with
 // its model's threshold (dual release: the release applied twice in a row, three times over), Tight and Fat what
 // their converged model recommends, each with a knee of its own. Then each model's recommendations, or that it
-// learned nothing.
+// learned nothing: from no audio at all, or from this input because it arrived converged and was fed none of it.
 TEST_F(RenderSummary, TheCompressorShowsTheCharactersSettingsAndEachModelItsRecommendations)
 {
     const std::string learning = WriteSignal("learning.wav", 2, 8.0);
@@ -1134,21 +1136,38 @@ TEST_F(RenderSummary, TheCompressorShowsTheCharactersSettingsAndEachModelItsReco
     }
 
     const std::string silent = WriteSamples("silent.wav", std::vector<double>(2 * 22050), 2, 44100);
-    const std::string nothing =
-        "\n    Smooth learned nothing\n    Tight  learned nothing\n    Fat    learned nothing\n";
+    const std::vector<std::string> nothing{"\n    Smooth learned nothing\n", "\n    Tight  learned nothing\n",
+                                           "\n    Fat    learned nothing\n"};
+    // 2.1 s of the learning signal converge Fat, the quickest to converge, and neither of the others.
+    std::string error;
+    ASSERT_EQ(Run({WriteSignal("partly.wav", 2, 2.1), Path("out.wav"), "--state-out", Path("partly.state")}, error),
+              0)
+        << error;
+    for (const char* model : {"\n    Smooth (100% learned)", "\n    Tight  (100% learned)"}) {
+        ASSERT_EQ(output.find(model), std::string::npos) << output;
+    }
+    ASSERT_NE(output.find("\n    Fat    (100% learned)"), std::string::npos) << output;
     const struct {
         std::vector<std::string> args;
         const char* compressor;
+        std::vector<std::string> models;
     } unlearned[] = {
-        {{silent, Path("out.wav")}, "\n  Compressor at the end (Smooth): attack 15.0 ms, release 3000.0 ms, "
-                                    "second release 300.0 ms, ratio 4.0:1, threshold -14.0 dB, knee 9.0 dB\n"},
-        {{learning, Path("out.wav"), "--bypass", "on"}, "\n  Compressor: bypassed\n"},
+        {{silent, Path("out.wav")},
+         "\n  Compressor at the end (Smooth): attack 15.0 ms, release 3000.0 ms, second release 300.0 ms, ratio 4.0:1, "
+         "threshold -14.0 dB, knee 9.0 dB\n",
+         nothing},
+        {{learning, Path("out.wav"), "--bypass", "on"}, "\n  Compressor: bypassed\n", nothing},
+        {{learning, Path("out.wav"), "--state-in", Path("partly.state")},
+         "\n  Compressor at the end (Smooth): attack 15.0 ms, ",
+         {"\n    Smooth (100% learned): ", "\n    Tight  (100% learned): ",
+          "\n    Fat    learned nothing from this input (100% learned before): attack "}},
     };
     for (const auto& c : unlearned) {
-        std::string error;
         ASSERT_EQ(Run(c.args, error), 0) << error;
         EXPECT_NE(output.find(c.compressor), std::string::npos) << output;
-        EXPECT_NE(output.find(nothing), std::string::npos) << output;
+        for (const std::string& model : c.models) {
+            EXPECT_NE(output.find(model), std::string::npos) << model << " is missing from\n" << output;
+        }
     }
 }
 
