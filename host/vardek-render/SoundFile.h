@@ -8,6 +8,7 @@
 #include <vector>
 
 class Mp3Decoder;
+struct Wave64Encoding;
 
 // A sound file opened through libsndfile (an MP3 read through libmpg123), read or written in blocks of
 // de-interleaved doubles. No value passes that the other side cannot take: a sample that is not finite is read and
@@ -59,6 +60,8 @@ private:
     // Each leaves the file open, or Error() saying why not.
     bool OpenWithLibrary();  // with info as the library takes it: zero, or a headerless file's format
     void OpenByExtension(const std::string& path);  // where the bytes name no format the library knows
+    void OpenExtensibleWave64(const Wave64Encoding& encoding);
+    void RefuseMisreadWave64();  // from a pipe, opened or not
     void DecodeMp3();
     // What the library's open leaves unsaid: MPEG audio it took on, a chained Ogg, the length the header states.
     void CheckContainer();
