@@ -200,6 +200,17 @@ std::optional<StatedLength> AlacLength(int descriptor)
     return StatedLength{static_cast<long long>(*frames), static_cast<long long>(*frames)};
 }
 
+// The bytes the file holds from at on; nothing where its size cannot be known.
+std::optional<uint64_t> BytesFrom(int descriptor, uint64_t at)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    const auto fileBytes = static_cast<uint64_t>(status.st_size);
+    return fileBytes > at ? fileBytes - at : 0;
+}
+
 std::optional<StatedLength> LengthOf(int descriptor, const Audio& audio)
 {
     const Blocks& blocks = audio.blocks;
@@ -207,12 +218,11 @@ std::optional<StatedLength> LengthOf(int descriptor, const Audio& audio)
         audio.bytes / blocks.bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max()) / blocks.frames) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
+    const auto available = BytesFrom(descriptor, audio.start);
+    if (!available) {
         return std::nullopt;
     }
-    const auto fileBytes = static_cast<uint64_t>(status.st_size);
-    const uint64_t held = std::min(audio.bytes, fileBytes > audio.start ? fileBytes - audio.start : 0);
+    const uint64_t held = std::min(audio.bytes, *available);
     const auto frames = [&](uint64_t bytes) { return static_cast<long long>(bytes / blocks.bytes * blocks.frames); };
     return StatedLength{frames(audio.bytes), frames(held)};
 }
@@ -245,4 +255,14 @@ std::optional<StatedLength> HeaderLength(int descriptor, const SF_INFO& info)
         break;
     }
     return audio ? LengthOf(descriptor, *audio) : std::nullopt;
+}
+
+std::optional<AudioSpan> WaveAudioSpan(int descriptor, const SF_INFO& info)
+{
+    const auto audio = WaveAudio(descriptor, info);
+    const auto available = audio ? BytesFrom(descriptor, audio->start) : std::nullopt;
+    if (!available) {
+        return std::nullopt;
+    }
+    return AudioSpan{audio->start, IsPlaceholder(audio->bytes, 1) ? *available : std::min(audio->bytes, *available)};
 }

@@ -147,6 +147,13 @@ const NamedFormat* HeaderlessFormat(const std::string& extension)
     return nullptr;
 }
 
+bool IsMpeg(int format)
+{
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II ||
+           encoding == SF_FORMAT_MPEG_LAYER_III;
+}
+
 std::string LowerCaseExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -253,6 +260,14 @@ void SoundFile::CheckContainer()
         DecodeMp3();
         return;
     }
+    // In a WAV the library reads MPEG audio only as far as it estimates its length from the first frame's bitrate.
+    if (IsMpeg(info.format)) {
+        if (const auto audio = WaveAudioSpan(owned, info)) {
+            sf_close(std::exchange(file, nullptr));
+            DecodeMp3(static_cast<off_t>(audio->start), static_cast<off_t>(audio->start + audio->bytes));
+            return;
+        }
+    }
     if (container == SF_FORMAT_OGG && IsChainedOgg(owned)) {
         sf_close(std::exchange(file, nullptr));
         error = "it holds several Ogg streams one after another (files joined end to end), of which only the first "
@@ -267,9 +282,9 @@ void SoundFile::CheckContainer()
     }
 }
 
-void SoundFile::DecodeMp3()
+void SoundFile::DecodeMp3(off_t start, off_t end)
 {
-    mp3 = Mp3Decoder::Open(owned, error);
+    mp3 = Mp3Decoder::Open(owned, start, end, error);
     if (!mp3) {
         return;
     }

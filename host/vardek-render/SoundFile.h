@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <limits>
 #include <memory>
@@ -62,8 +63,9 @@ private:
     void OpenByExtension(const std::string& path);  // where the bytes name no format the library knows
     void OpenExtensibleWave64(const Wave64Encoding& encoding);
     void RefuseMisreadWave64();  // from a pipe, opened or not
-    void DecodeMp3();
-    // What the library's open leaves unsaid: MPEG audio it took on, a chained Ogg, the length the header states.
+    void DecodeMp3(off_t start = 0, off_t end = -1);  // the bytes from start to end, -1 for the file's end
+    // What the library's open leaves unsaid: MPEG audio it took on or found in a WAV, a chained Ogg, the length the
+    // header states.
     void CheckContainer();
     double Passable(double sample);
     std::string WriteFailure(const std::string& libraryReason) const;

@@ -100,6 +100,16 @@ std::string LittleEndian(uint64_t value, size_t size)
     return Patched(std::string(size, '\0'), 0, value, size);
 }
 
+// A RIFF WAVE file of the chunks given, each a name and its content.
+std::string RiffWave(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    std::string body = "WAVE";
+    for (const auto& [name, content] : chunks) {
+        body += name + LittleEndian(content.size(), 4) + content + std::string(content.size() % 2, '\0');
+    }
+    return "RIFF" + LittleEndian(body.size(), 4) + body;
+}
+
 // The WAVE_FORMAT_EXTENSIBLE sub-format GUID that stands for a plain format tag.
 std::string SubFormat(uint16_t tag)
 {
@@ -251,6 +261,7 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     // Without it, a decoder can only estimate the length from the size.
     const std::string unannounced = mp3.substr(lengthFrame);
     Store("unannounced.mp3", unannounced);
+    const sf_count_t unannouncedFrames = WholeMp3Frames(unannounced, 0);
     const std::string cutUnannounced = unannounced.substr(0, unannounced.size() / 2 + 7);  // within a frame
     Store("cut-unannounced.mp3", cutUnannounced);
     const sf_count_t cutUnannouncedFrames = WholeMp3Frames(cutUnannounced, 0);
@@ -282,6 +293,22 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     WriteSound(Path("half-rate.mp3"), sine, 1, kRate / 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     Store("joined-rates.mp3", mp3 + Bytes("half-rate.mp3"));
     Store("joined.ogg", ogg + ogg);
+    // MP3 frames in a WAV, as ffmpeg wraps them: format tag 0x0055 with the layer III fields behind it, the frames
+    // encoded in a 'fact' chunk, and no length header among the frames, so that a decoder can only estimate the
+    // length from the first frame's bitrate, here far short of the whole.
+    const std::string mp3Format = LittleEndian(0x0055, 2) + LittleEndian(1, 2) + LittleEndian(kRate, 4) +
+                                  LittleEndian(0, 4) + LittleEndian(1152, 2) + LittleEndian(0, 2) +
+                                  LittleEndian(12, 2) + LittleEndian(1, 2) + LittleEndian(2, 4) +
+                                  LittleEndian(1152, 2) + LittleEndian(1, 2) + LittleEndian(1393, 2);
+    const std::string mp3InWav =
+        RiffWave({{"fmt ", mp3Format}, {"fact", LittleEndian(kFrames, 4)}, {"data", unannounced}});
+    Store("mp3-in.wav", mp3InWav);
+    // Bytes after the audio that are no MPEG audio, more of them than a decoder looks through for the next frame.
+    Store("mp3-in-then-more.wav", RiffWave({{"fmt ", mp3Format}, {"fact", LittleEndian(kFrames, 4)},
+                                            {"data", unannounced}, {"junk", std::string(2000, '\x55')}}));
+    // A size of 0: not known.
+    Store("mp3-in-unknown-size.wav", Patched(mp3InWav, mp3InWav.find("data") + 4, 0, 4));
+
     // Wave64 whose format chunk names its encoding by a sub-format: the same audio as with the plain tag.
     const struct {
         const char* name;
@@ -365,6 +392,10 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         renders("padded-tag.mp3", kFrames, kFrames),
         renders("tag-with-footer.mp3", kFrames, kFrames),
         renders("joined.mp3", 2 * kFrames, kMany),
+        // As far as the decoder goes, in the audio's chunk.
+        renders("mp3-in.wav", unannouncedFrames, unannouncedFrames),
+        renders("mp3-in-then-more.wav", unannouncedFrames, unannouncedFrames),
+        renders("mp3-in-unknown-size.wav", unannouncedFrames, unannouncedFrames),
         readsAs("extensible-float.w64", "plain-float.w64"),
         readsAs("extensible-double.w64", "plain-double.w64"),
         readsAs("extensible-pcm16.w64", "plain-pcm16.w64"),
