@@ -329,6 +329,7 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
           Patched(Patched(extensibleFloat, 16, ~uint64_t{0}, 8),
                   extensibleFloat.find(std::string("data\xF3\xAC\xD3\x11", 8)) + 16, 0x7FFFFFFFFFFFFFFF, 8));
     Store("cut-extensible-float.w64", extensibleFloat.substr(0, extensibleFloat.size() / 2));
+    Store("cut-in-its-header.w64", extensibleFloat.substr(0, 100));  // within the format chunk, before the GUID ends
     // Float as ambisonic B-format names it: the tag, then a GUID of its own.
     const std::string ambisonicFloat("\3\0\0\0\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\0\0\0", 16);
     Store("extensible-ambisonic.w64", ExtensibleWave64(Bytes("plain-float.w64"), ambisonicFloat));
@@ -431,6 +432,7 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         unreadable("joined.ogg", "it holds several Ogg streams one after another"),
         unreadable("extensible-ms-adpcm.w64", "its Wave64 header names an unsupported encoding: sub-format 0x0002"),
         unreadable("extensible-float24.w64", "its Wave64 header names an unsupported encoding: 24-bit float"),
+        unreadable("cut-in-its-header.w64", "its Wave64 format chunk ends before the sub-format it announces"),
         unreadable("extensible-unknown.w64",
                    "its Wave64 header names an unsupported encoding: an unknown sub-format GUID"),
         // A pipe cannot be read twice, so the header cannot be put right before the library reads it.
