@@ -40,32 +40,35 @@ constexpr PlainEncoding kPlainEncodings[] = {
     {0x0007, "mu-law", {1}},
 };
 
+bool TakesWidth(const PlainEncoding& encoding, int bits)
+{
+    const int bytes = (bits + 7) / 8;
+    return bits > 0 && std::find(std::begin(encoding.sampleBytes), std::end(encoding.sampleBytes), bytes) !=
+                           std::end(encoding.sampleBytes);
+}
+
 // The plain tag an extensible format chunk's sub-format names, or why it cannot be read.
 Wave64Encoding FromSubFormat(const uint8_t* format, uint64_t tagAt)
 {
-    Wave64Encoding named{tagAt, 0, ""};
     const uint8_t* subFormat = format + kSubFormatAt;
+    const auto refused = [&](const std::string& what) { return Wave64Encoding{tagAt, 0, kUnsupported + what}; };
     if (std::none_of(std::begin(kTagGuidRests), std::end(kTagGuidRests),
                      [&](const uint8_t* rest) { return std::memcmp(subFormat + 2, rest, 14) == 0; })) {
-        named.refusal = std::string(kUnsupported) + "an unknown sub-format GUID";
-        return named;
+        return refused("an unknown sub-format GUID");
     }
     const auto tag = static_cast<uint16_t>(Number(subFormat, 2, false));
-    const auto bits = static_cast<int>(Number(format + kBitsAt, 2, false));
     const auto plain = std::find_if(std::begin(kPlainEncodings), std::end(kPlainEncodings),
                                     [&](const PlainEncoding& encoding) { return encoding.tag == tag; });
     if (plain == std::end(kPlainEncodings)) {
         char text[32];
         std::snprintf(text, sizeof text, "sub-format 0x%04X", tag);
-        named.refusal = std::string(kUnsupported) + text;
-    } else if (const int bytes = (bits + 7) / 8;
-               bits == 0 || std::find(std::begin(plain->sampleBytes), std::end(plain->sampleBytes), bytes) ==
-                                std::end(plain->sampleBytes)) {
-        named.refusal = kUnsupported + std::to_string(bits) + "-bit " + plain->name;
-    } else {
-        named.tag = tag;
+        return refused(text);
     }
-    return named;
+    const auto bits = static_cast<int>(Number(format + kBitsAt, 2, false));
+    if (!TakesWidth(*plain, bits)) {
+        return refused(std::to_string(bits) + "-bit " + plain->name);
+    }
+    return Wave64Encoding{tagAt, tag, ""};
 }
 
 }  // namespace
