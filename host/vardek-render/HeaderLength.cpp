@@ -1,44 +1,18 @@
 #include "host/vardek-render/HeaderLength.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-namespace {
+#include "host/vardek-render/FileChunks.h"
 
-// Chunks looked at before the audio's: enough for any header a writer adds, few enough for a damaged one.
-constexpr int kMostChunks = 64;
+namespace {
 
 // More bytes, or frames, than any disk holds.
 constexpr uint64_t kBeyondAnyDisk = uint64_t{1} << 62;
-
-bool ReadAt(int descriptor, uint64_t at, uint8_t* into, size_t size)
-{
-    return at <= static_cast<uint64_t>(std::numeric_limits<off_t>::max()) &&
-           pread(descriptor, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
-}
-
-uint64_t Number(const uint8_t* bytes, size_t size, bool bigEndian)
-{
-    uint64_t value = 0;
-    for (size_t i = 0; i < size; ++i) {
-        value = value << 8 | bytes[bigEndian ? i : size - 1 - i];
-    }
-    return value;
-}
-
-std::optional<uint64_t> NumberAt(int descriptor, uint64_t at, size_t size, bool bigEndian)
-{
-    uint8_t bytes[8];
-    if (!ReadAt(descriptor, at, bytes, size)) {
-        return std::nullopt;
-    }
-    return Number(bytes, size, bigEndian);
-}
 
 // The unit the audio comes in: a frame, or for the block codecs a block of several frames.
 struct Blocks {
@@ -96,59 +70,6 @@ bool IsPlaceholder(uint64_t bytes, uint64_t blockBytes)
     return false;
 }
 
-struct ChunkLayout {
-    uint64_t first;     // where the first chunk's head lies
-    size_t idBytes;     // 4, or a Wave64 GUID's 16
-    size_t sizeBytes;   // 4 or 8
-    bool bigEndian;
-    bool sizeHasHead;   // Wave64 counts a chunk's head in its size
-    uint64_t align;     // chunks begin at multiples of this
-};
-
-struct Chunk {
-    uint8_t id[16];
-    uint64_t content;  // where its content begins
-    uint64_t size;     // of its content
-};
-
-bool Named(const Chunk& chunk, const char* name)
-{
-    return std::memcmp(chunk.id, name, 4) == 0;
-}
-
-// Calls visit with each chunk in turn, until it returns false, the chunks end or one cannot be read.
-template <typename Visit>
-void ForEachChunk(int descriptor, const ChunkLayout& layout, Visit visit)
-{
-    const size_t headBytes = layout.idBytes + layout.sizeBytes;
-    uint64_t at = layout.first;
-    for (int count = 0; count < kMostChunks; ++count) {
-        uint8_t head[24];
-        if (!ReadAt(descriptor, at, head, headBytes)) {
-            return;
-        }
-        Chunk chunk{};
-        std::memcpy(chunk.id, head, layout.idBytes);
-        chunk.content = at + headBytes;
-        chunk.size = Number(head + layout.idBytes, layout.sizeBytes, layout.bigEndian);
-        if (layout.sizeHasHead) {
-            if (chunk.size < headBytes) {
-                return;
-            }
-            chunk.size -= headBytes;
-        }
-        if (!visit(chunk)) {
-            return;
-        }
-        const uint64_t end = chunk.content + chunk.size;
-        const uint64_t next = end + (layout.align - end % layout.align) % layout.align;
-        if (end < chunk.content || next <= at) {  // beyond what any file holds
-            return;
-        }
-        at = next;
-    }
-}
-
 // A block codec's block size and frames per block, as its WAVE format chunk gives them.
 Blocks CodecBlocks(int descriptor, const Chunk& format, bool bigEndian)
 {
@@ -168,7 +89,6 @@ Blocks CodecBlocks(int descriptor, const Chunk& format, bool bigEndian)
 // by GUIDs that begin with the RIFF names.
 std::optional<Audio> WaveAudio(int descriptor, const SF_INFO& info)
 {
-    static const uint8_t kWave64Guid[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     uint8_t header[12];
     if (!ReadAt(descriptor, 0, header, sizeof header)) {
         return std::nullopt;
@@ -179,13 +99,12 @@ std::optional<Audio> WaveAudio(int descriptor, const SF_INFO& info)
     if (!wave64 && std::memcmp(header + 8, "WAVE", 4) != 0) {
         return std::nullopt;
     }
-    const ChunkLayout layout =
-        wave64 ? ChunkLayout{40, 16, 8, false, true, 8} : ChunkLayout{12, 4, 4, bigEndian, false, 2};
+    const ChunkLayout layout = wave64 ? kWave64Chunks : ChunkLayout{12, 4, 4, bigEndian, false, 2};
     std::optional<Chunk> format;
     std::optional<uint64_t> ds64Bytes;
     std::optional<Audio> audio;
     ForEachChunk(descriptor, layout, [&](const Chunk& chunk) {
-        if (wave64 && std::memcmp(chunk.id + 4, kWave64Guid, sizeof kWave64Guid) != 0) {
+        if (wave64 && !HasWave64Guid(chunk)) {
             return true;
         }
         if (Named(chunk, "fmt ")) {
@@ -281,6 +200,17 @@ std::optional<StatedLength> AlacLength(int descriptor)
     return StatedLength{static_cast<long long>(*frames), static_cast<long long>(*frames)};
 }
 
+// The bytes the file holds from at on; nothing where its size cannot be known.
+std::optional<uint64_t> BytesFrom(int descriptor, uint64_t at)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    const auto fileBytes = static_cast<uint64_t>(status.st_size);
+    return fileBytes > at ? fileBytes - at : 0;
+}
+
 std::optional<StatedLength> LengthOf(int descriptor, const Audio& audio)
 {
     const Blocks& blocks = audio.blocks;
@@ -288,12 +218,11 @@ std::optional<StatedLength> LengthOf(int descriptor, const Audio& audio)
         audio.bytes / blocks.bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max()) / blocks.frames) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
+    const auto available = BytesFrom(descriptor, audio.start);
+    if (!available) {
         return std::nullopt;
     }
-    const auto fileBytes = static_cast<uint64_t>(status.st_size);
-    const uint64_t held = std::min(audio.bytes, fileBytes > audio.start ? fileBytes - audio.start : 0);
+    const uint64_t held = std::min(audio.bytes, *available);
     const auto frames = [&](uint64_t bytes) { return static_cast<long long>(bytes / blocks.bytes * blocks.frames); };
     return StatedLength{frames(audio.bytes), frames(held)};
 }
@@ -326,4 +255,14 @@ std::optional<StatedLength> HeaderLength(int descriptor, const SF_INFO& info)
         break;
     }
     return audio ? LengthOf(descriptor, *audio) : std::nullopt;
+}
+
+std::optional<AudioSpan> WaveAudioSpan(int descriptor, const SF_INFO& info)
+{
+    const auto audio = WaveAudio(descriptor, info);
+    const auto available = audio ? BytesFrom(descriptor, audio->start) : std::nullopt;
+    if (!available) {
+        return std::nullopt;
+    }
+    return AudioSpan{audio->start, IsPlaceholder(audio->bytes, 1) ? *available : std::min(audio->bytes, *available)};
 }

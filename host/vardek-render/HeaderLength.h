@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <optional>
 
 // The length the header of an open sound file states for its audio, read from the file itself, for the containers
@@ -19,3 +20,11 @@ struct StatedLength {
 // the formats' own "unknown"), each also as cut down to whole blocks; or 2^62 bytes or more, which no disk holds
 // (ffmpeg's Wave64, CAF's "unknown").
 std::optional<StatedLength> HeaderLength(int descriptor, const SF_INFO& info);
+
+// Where the audio of a WAV, RF64 or Wave64 file lies: its 'data' chunk's content as far as the file holds it, or
+// everything from its start where the size is a placeholder. Nothing for other files.
+struct AudioSpan {
+    uint64_t start;
+    uint64_t bytes;
+};
+std::optional<AudioSpan> WaveAudioSpan(int descriptor, const SF_INFO& info);

@@ -42,13 +42,19 @@ bool Mp3Decoder::StartsLikeMpeg(int descriptor)
            (head[1] & 0x06) != 0 && (head[2] & 0xF0) != 0xF0 && (head[2] & 0x0C) != 0x0C;
 }
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(int descriptor, std::string& why)
+std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(int descriptor, off_t start, off_t end, std::string& why)
 {
     if (!LibraryReady()) {
         why = "the MPEG decoder cannot start";
         return nullptr;
     }
-    std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(descriptor));
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    end = end < 0 ? status.st_size : std::min(end, status.st_size);
+    std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(descriptor, start, end));
     int error = MPG123_OK;
     decoder->handle = mpg123_new(nullptr, &error);
     if (!decoder->handle) {
@@ -65,7 +71,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(int descriptor, std::string& why)
     int channels = 0, encoding = 0;
     if (mpg123_param(handle, MPG123_FLAGS, flags, 0.0) != MPG123_OK ||
         mpg123_replace_reader_handle(handle, ReadBytes, Seek, nullptr) != MPG123_OK ||
-        lseek(descriptor, 0, SEEK_SET) != 0 || mpg123_open_handle(handle, decoder.get()) != MPG123_OK) {
+        lseek(descriptor, start, SEEK_SET) != start || mpg123_open_handle(handle, decoder.get()) != MPG123_OK) {
         why = decoder->DecoderReason();
         return nullptr;
     }
@@ -83,10 +89,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(int descriptor, std::string& why)
     decoder->layer = frame.layer;
     decoder->statedFrames = std::max<long long>(mpg123_length(handle), -1);
     // Now that the length is known, so is the end: a frame cut short there is where the file ends.
-    struct stat status {};
-    if (fstat(descriptor, &status) == 0) {
-        mpg123_set_filesize(handle, status.st_size);
-    }
+    mpg123_set_filesize(handle, end - start);
     return decoder;
 }
 
@@ -125,8 +128,10 @@ int Mp3Decoder::Read(double* samples, int nFrames)
 ssize_t Mp3Decoder::ReadBytes(void* decoder, void* into, size_t count)
 {
     auto& self = *static_cast<Mp3Decoder*>(decoder);
-    ssize_t got;
-    while ((got = read(self.descriptor, into, count)) < 0 && errno == EINTR) {
+    const off_t at = lseek(self.descriptor, 0, SEEK_CUR);
+    count = at < 0 ? 0 : std::min(count, static_cast<size_t>(std::max<off_t>(self.end - at, 0)));
+    ssize_t got = 0;
+    while (count > 0 && (got = read(self.descriptor, into, count)) < 0 && errno == EINTR) {
     }
     if (got < 0 && self.systemError == 0) {
         self.systemError = errno;
@@ -137,11 +142,13 @@ ssize_t Mp3Decoder::ReadBytes(void* decoder, void* into, size_t count)
 off_t Mp3Decoder::Seek(void* decoder, off_t offset, int whence)
 {
     auto& self = *static_cast<Mp3Decoder*>(decoder);
-    const off_t at = lseek(self.descriptor, offset, whence);
+    const off_t at = whence == SEEK_SET   ? lseek(self.descriptor, self.start + offset, SEEK_SET)
+                     : whence == SEEK_END ? lseek(self.descriptor, self.end + offset, SEEK_SET)
+                                          : lseek(self.descriptor, offset, whence);
     if (at < 0 && self.systemError == 0) {
         self.systemError = errno;
     }
-    return at;
+    return at < 0 ? at : at - self.start;
 }
 
 std::string Mp3Decoder::DecoderReason() const

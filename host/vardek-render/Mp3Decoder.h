@@ -8,17 +8,18 @@
 
 struct mpg123_handle_struct;
 
-// An MPEG audio file (an MP3) decoded by libmpg123 itself rather than through libsndfile, which would stop at the
-// length the first header states (a file joined from several ends there) and drop the last samples of one that
-// states none, and whose decoder prints its warnings. It is found wherever its first frame starts, read to its last
-// whole frame, and prints nothing.
+// An MPEG audio file (an MP3), or the MP3 in a WAV, decoded by libmpg123 itself rather than through libsndfile,
+// which would stop at the length the first header states (a file joined from several ends there), or in a WAV at
+// its estimate from the first frame's bitrate, and drop the last samples of one that states none, and whose decoder
+// prints its warnings. It is found wherever its first frame starts, read to its last whole frame, and prints
+// nothing.
 class Mp3Decoder {
 public:
     // Whether a file starts as libsndfile recognises MPEG audio by: a frame header, behind any ID3v2 tags.
     static bool StartsLikeMpeg(int descriptor);
-    // Decodes the regular file open at descriptor from its start; nothing, with why, where that cannot be done
-    // (no MPEG audio frame in it).
-    static std::unique_ptr<Mp3Decoder> Open(int descriptor, std::string& why);
+    // Decodes the bytes from start to end of the regular file open at descriptor (an end of -1: the file's end);
+    // nothing, with why, where that cannot be done (no MPEG audio frame in them).
+    static std::unique_ptr<Mp3Decoder> Open(int descriptor, off_t start, off_t end, std::string& why);
 
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -35,12 +36,14 @@ public:
     const std::string& Failure() const { return failure; }
 
 private:
-    explicit Mp3Decoder(int descriptor) : descriptor(descriptor) {}
+    Mp3Decoder(int descriptor, off_t start, off_t end) : descriptor(descriptor), start(start), end(end) {}
     static ssize_t ReadBytes(void* decoder, void* into, size_t count);
     static off_t Seek(void* decoder, off_t offset, int whence);
     std::string DecoderReason() const;
 
     int descriptor;
+    off_t start;  // where the decoder's view of the file begins and ends
+    off_t end;
     int systemError = 0;  // errno of the first failed read or seek
     mpg123_handle_struct* handle = nullptr;
     int rate = 0;

@@ -16,13 +16,23 @@
 #include "host/vardek-render/HeaderLength.h"
 #include "host/vardek-render/Mp3Decoder.h"
 #include "host/vardek-render/OggChain.h"
+#include "host/vardek-render/Wave64Encoding.h"
 #include "platform/framework/FileBytes.h"
 
 // libsndfile writes through these calls rather than to the file itself, so that the system's reason for a failed
-// write is kept: the library reports some as "No Error.", and an encoder may not report them at all.
+// write is kept: the library reports some as "No Error.", and an encoder may not report them at all. It reads
+// through them a file whose header it would misread, to be shown the header put right.
 struct SoundFile::Descriptor {
+    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
+
     int descriptor;
     int failure = 0;  // errno of the first failed call
+    // Of the first failed read. A failed seek is no fault in a file read: the library seeks by the sizes in a
+    // header, which a streaming writer leaves beyond any file.
+    int readFailure = 0;
+    // Read in place of the file's own bytes from correctedAt on.
+    off_t correctedAt = 0;
+    std::string correction;
 
     void Failed()
     {
@@ -52,6 +62,7 @@ struct SoundFile::Descriptor {
     }
     static sf_count_t Read(void* data, sf_count_t count, void* user)
     {
+        const off_t start = lseek(Of(user).descriptor, 0, SEEK_CUR);
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t got = read(Of(user).descriptor, static_cast<char*>(data) + done, count - done);
@@ -60,8 +71,18 @@ struct SoundFile::Descriptor {
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
+                if (Of(user).readFailure == 0) {
+                    Of(user).readFailure = errno;
+                }
                 Of(user).Failed();
                 break;
+            }
+        }
+        const std::string& correction = Of(user).correction;
+        for (size_t i = 0; i < correction.size(); ++i) {
+            const off_t at = Of(user).correctedAt + static_cast<off_t>(i);
+            if (at >= start && at < start + done) {
+                static_cast<char*>(data)[at - start] = correction[i];
             }
         }
         return done;
@@ -126,6 +147,13 @@ const NamedFormat* HeaderlessFormat(const std::string& extension)
     return nullptr;
 }
 
+bool IsMpeg(int format)
+{
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_MPEG_LAYER_I || encoding == SF_FORMAT_MPEG_LAYER_II ||
+           encoding == SF_FORMAT_MPEG_LAYER_III;
+}
+
 std::string LowerCaseExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -155,10 +183,13 @@ SoundFile SoundFile::OpenForReading(const std::string& path)
     // A pipe cannot be read twice: libsndfile takes it as it comes, and its length is what arrives.
     if (!S_ISREG(status.st_mode)) {
         sound.OpenWithLibrary();
+        sound.RefuseMisreadWave64();
         return sound;
     }
     if (Mp3Decoder::StartsLikeMpeg(sound.owned)) {
         sound.DecodeMp3();
+    } else if (const auto wave64 = ExtensibleWave64(sound.owned)) {
+        sound.OpenExtensibleWave64(*wave64);
     } else if (!sound.OpenWithLibrary() && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
         sound.OpenByExtension(path);
     }
@@ -179,6 +210,31 @@ bool SoundFile::OpenWithLibrary()
     file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
     error = file ? "" : LibraryError(nullptr);
     return file != nullptr;
+}
+
+void SoundFile::OpenExtensibleWave64(const Wave64Encoding& encoding)
+{
+    if (encoding.tag == 0) {
+        error = encoding.refusal;
+        return;
+    }
+    calls = std::make_unique<Descriptor>(owned);
+    calls->correctedAt = static_cast<off_t>(encoding.tagAt);
+    calls->correction = {static_cast<char>(encoding.tag & 0xFF), static_cast<char>(encoding.tag >> 8)};
+    lseek(owned, 0, SEEK_SET);
+    file = sf_open_virtual(&Descriptor::calls, SFM_READ, &info, calls.get());
+    error = file ? "" : LibraryError(nullptr);
+}
+
+void SoundFile::RefuseMisreadWave64()
+{
+    if (const std::string subFormat = PipedWave64SubFormat(file); !subFormat.empty()) {
+        if (file) {
+            sf_close(std::exchange(file, nullptr));
+        }
+        error = "its Wave64 header names its encoding by a sub-format (" + subFormat +
+                "), which is read only from a file, not from a pipe";
+    }
 }
 
 void SoundFile::OpenByExtension(const std::string& path)
@@ -204,6 +260,14 @@ void SoundFile::CheckContainer()
         DecodeMp3();
         return;
     }
+    // In a WAV the library reads MPEG audio only as far as it estimates its length from the first frame's bitrate.
+    if (IsMpeg(info.format)) {
+        if (const auto audio = WaveAudioSpan(owned, info)) {
+            sf_close(std::exchange(file, nullptr));
+            DecodeMp3(static_cast<off_t>(audio->start), static_cast<off_t>(audio->start + audio->bytes));
+            return;
+        }
+    }
     if (container == SF_FORMAT_OGG && IsChainedOgg(owned)) {
         sf_close(std::exchange(file, nullptr));
         error = "it holds several Ogg streams one after another (files joined end to end), of which only the first "
@@ -218,9 +282,9 @@ void SoundFile::CheckContainer()
     }
 }
 
-void SoundFile::DecodeMp3()
+void SoundFile::DecodeMp3(off_t start, off_t end)
 {
-    mp3 = Mp3Decoder::Open(owned, error);
+    mp3 = Mp3Decoder::Open(owned, start, end, error);
     if (!mp3) {
         return;
     }
@@ -238,7 +302,7 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& like)
     SoundFile sound;
     sound.info = like;
     sound.info.frames = 0;
-    sound.calls = std::make_unique<Descriptor>(Descriptor{descriptor});
+    sound.calls = std::make_unique<Descriptor>(descriptor);
     sound.file = sf_open_virtual(&Descriptor::calls, SFM_WRITE, &sound.info, sound.calls.get());
     if (sound.file && sound.calls->failure != 0) {
         sf_close(sound.file);
@@ -293,6 +357,9 @@ std::string SoundFile::ReadFailure() const
 {
     if (mp3) {
         return mp3->Failure();
+    }
+    if (calls && calls->readFailure != 0) {
+        return std::strerror(calls->readFailure);
     }
     return sf_error(file) == SF_ERR_NO_ERROR ? std::string() : LibraryError(file);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <limits>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 class Mp3Decoder;
+struct Wave64Encoding;
 
 // A sound file opened through libsndfile (an MP3 read through libmpg123), read or written in blocks of
 // de-interleaved doubles. No value passes that the other side cannot take: a sample that is not finite is read and
@@ -59,8 +61,11 @@ private:
     // Each leaves the file open, or Error() saying why not.
     bool OpenWithLibrary();  // with info as the library takes it: zero, or a headerless file's format
     void OpenByExtension(const std::string& path);  // where the bytes name no format the library knows
-    void DecodeMp3();
-    // What the library's open leaves unsaid: MPEG audio it took on, a chained Ogg, the length the header states.
+    void OpenExtensibleWave64(const Wave64Encoding& encoding);
+    void RefuseMisreadWave64();  // from a pipe, opened or not
+    void DecodeMp3(off_t start = 0, off_t end = -1);  // the bytes from start to end, -1 for the file's end
+    // What the library's open leaves unsaid: MPEG audio it took on or found in a WAV, a chained Ogg, the length the
+    // header states.
     void CheckContainer();
     double Passable(double sample);
     std::string WriteFailure(const std::string& libraryReason) const;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +94,47 @@ std::string Patched(std::string bytes, size_t at, uint64_t value, size_t size, b
     return bytes;
 }
 
+// value as size little-endian bytes.
+std::string LittleEndian(uint64_t value, size_t size)
+{
+    return Patched(std::string(size, '\0'), 0, value, size);
+}
+
+// A RIFF WAVE file of the chunks given, each a name and its content.
+std::string RiffWave(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    std::string body = "WAVE";
+    for (const auto& [name, content] : chunks) {
+        body += name + LittleEndian(content.size(), 4) + content + std::string(content.size() % 2, '\0');
+    }
+    return "RIFF" + LittleEndian(body.size(), 4) + body;
+}
+
+// The WAVE_FORMAT_EXTENSIBLE sub-format GUID that stands for a plain format tag.
+std::string SubFormat(uint16_t tag)
+{
+    return LittleEndian(tag, 2) + std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
+}
+
+// A Wave64 file with its plain format chunk rewritten as ffmpeg writes one for float and for PCM wider than 16 bits:
+// the tag WAVE_FORMAT_EXTENSIBLE, and the encoding named by the sub-format GUID behind it.
+std::string ExtensibleWave64(const std::string& w64, const std::string& subFormat)
+{
+    const std::string formatGuid("fmt \xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
+    const size_t at = w64.find(formatGuid);
+    uint64_t size = 0;  // with its 24-byte head
+    for (size_t i = 0; i < 8; ++i) {
+        size |= uint64_t{static_cast<uint8_t>(w64[at + 16 + i])} << (8 * i);
+    }
+    // Channels, rates, block size and bits as they were; 22 bytes more: the bits again, no speakers, the GUID.
+    const std::string plain = w64.substr(at + 24, 16);
+    const std::string format = "\xFE\xFF" + plain.substr(2) + LittleEndian(22, 2) + plain.substr(14, 2) +
+                               LittleEndian(0, 4) + subFormat;
+    const std::string rewritten = w64.substr(0, at) + formatGuid + LittleEndian(24 + format.size(), 8) + format +
+                                  w64.substr(at + (size + 7) / 8 * 8);
+    return Patched(rewritten, 16, rewritten.size(), 8);
+}
+
 // An ID3v2 tag: a 10-byte head with the size of what follows in 7-bit bytes, a frame, and for version 4 with the
 // footer flag a footer that repeats the head.
 std::string Id3Tag(char version, bool footer)
@@ -111,10 +157,49 @@ sf_count_t FramesIn(const std::string& path)
     return info.frames;
 }
 
+// Runs the renderer on a named pipe that a process of its own feeds bytes into, as `cat file |` would.
+RendererEnd RunFeedingPipe(const RendererLaunch& launch, const std::string& pipe, const std::string& bytes)
+{
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+        signal(SIGPIPE, SIG_DFL);  // the renderer may stop reading
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        for (size_t done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+            if (written <= 0) {
+                _exit(1);
+            }
+            done += static_cast<size_t>(written);
+        }
+        _exit(0);
+    }
+    const RendererEnd end = RunRenderer(launch);
+    // Whether it waits on bytes the renderer never read or on an open the renderer never made.
+    kill(feeder, SIGKILL);
+    waitpid(feeder, nullptr, 0);
+    return end;
+}
+
+// A sound file's format and its samples, interleaved.
+std::pair<int, std::vector<double>> Sound(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (!file) {
+        return {};
+    }
+    std::vector<double> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_double(file, samples.data(), info.frames);
+    sf_close(file);
+    return {info.format, samples};
+}
+
 // An input that ends before its header or stream says, whose decoder gives up, or that holds no audio, is refused
 // whatever the output's format, with one line in the renderer's words, and the run leaves the folder as it was: no
 // output, no state, an earlier output untouched. Whole files render whole, including those whose length the
 // container only lets a reader estimate or a streaming writer left as a placeholder, and so do the renders of them.
+// A Wave64 whose header names its encoding by a sub-format is read as that encoding, or refused with the reason.
 TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWhole)
 {
     const std::string wav = WriteSine("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -176,6 +261,7 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     // Without it, a decoder can only estimate the length from the size.
     const std::string unannounced = mp3.substr(lengthFrame);
     Store("unannounced.mp3", unannounced);
+    const sf_count_t unannouncedFrames = WholeMp3Frames(unannounced, 0);
     const std::string cutUnannounced = unannounced.substr(0, unannounced.size() / 2 + 7);  // within a frame
     Store("cut-unannounced.mp3", cutUnannounced);
     const sf_count_t cutUnannouncedFrames = WholeMp3Frames(cutUnannounced, 0);
@@ -207,6 +293,50 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     WriteSound(Path("half-rate.mp3"), sine, 1, kRate / 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     Store("joined-rates.mp3", mp3 + Bytes("half-rate.mp3"));
     Store("joined.ogg", ogg + ogg);
+    // MP3 frames in a WAV, as ffmpeg wraps them: format tag 0x0055 with the layer III fields behind it, the frames
+    // encoded in a 'fact' chunk, and no length header among the frames, so that a decoder can only estimate the
+    // length from the first frame's bitrate, here far short of the whole.
+    const std::string mp3Format = LittleEndian(0x0055, 2) + LittleEndian(1, 2) + LittleEndian(kRate, 4) +
+                                  LittleEndian(0, 4) + LittleEndian(1152, 2) + LittleEndian(0, 2) +
+                                  LittleEndian(12, 2) + LittleEndian(1, 2) + LittleEndian(2, 4) +
+                                  LittleEndian(1152, 2) + LittleEndian(1, 2) + LittleEndian(1393, 2);
+    const std::string mp3InWav =
+        RiffWave({{"fmt ", mp3Format}, {"fact", LittleEndian(kFrames, 4)}, {"data", unannounced}});
+    Store("mp3-in.wav", mp3InWav);
+    // Bytes after the audio that are no MPEG audio, more of them than a decoder looks through for the next frame.
+    Store("mp3-in-then-more.wav", RiffWave({{"fmt ", mp3Format}, {"fact", LittleEndian(kFrames, 4)},
+                                            {"data", unannounced}, {"junk", std::string(2000, '\x55')}}));
+    // A size of 0: not known.
+    Store("mp3-in-unknown-size.wav", Patched(mp3InWav, mp3InWav.find("data") + 4, 0, 4));
+
+    // Wave64 whose format chunk names its encoding by a sub-format: the same audio as with the plain tag.
+    const struct {
+        const char* name;
+        int encoding;
+        uint16_t tag;
+    } wave64Encodings[] = {
+        {"float", SF_FORMAT_FLOAT, 3}, {"double", SF_FORMAT_DOUBLE, 3}, {"pcm16", SF_FORMAT_PCM_16, 1},
+        {"pcm24", SF_FORMAT_PCM_24, 1}, {"pcm32", SF_FORMAT_PCM_32, 1}, {"alaw", SF_FORMAT_ALAW, 6},
+        {"ulaw", SF_FORMAT_ULAW, 7},
+    };
+    for (const auto& [name, encoding, tag] : wave64Encodings) {
+        const std::string plain = WriteSine(std::string("plain-") + name + ".w64", SF_FORMAT_W64 | encoding);
+        Store(std::string("extensible-") + name + ".w64", ExtensibleWave64(plain, SubFormat(tag)));
+    }
+    const std::string extensibleFloat = Bytes("extensible-float.w64");
+    // As ffmpeg writes it into a pipe: sizes of the whole file and of the audio that no disk holds.
+    Store("ffmpeg-extensible.w64",
+          Patched(Patched(extensibleFloat, 16, ~uint64_t{0}, 8),
+                  extensibleFloat.find(std::string("data\xF3\xAC\xD3\x11", 8)) + 16, 0x7FFFFFFFFFFFFFFF, 8));
+    Store("cut-extensible-float.w64", extensibleFloat.substr(0, extensibleFloat.size() / 2));
+    Store("cut-in-its-header.w64", extensibleFloat.substr(0, 100));  // within the format chunk, before the GUID ends
+    // Float as ambisonic B-format names it: the tag, then a GUID of its own.
+    const std::string ambisonicFloat("\3\0\0\0\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\0\0\0", 16);
+    Store("extensible-ambisonic.w64", ExtensibleWave64(Bytes("plain-float.w64"), ambisonicFloat));
+    Store("extensible-ms-adpcm.w64", ExtensibleWave64(Bytes("plain-pcm16.w64"), SubFormat(0x0002)));
+    Store("extensible-float24.w64", ExtensibleWave64(Bytes("plain-pcm24.w64"), SubFormat(3)));
+    Store("extensible-unknown.w64", ExtensibleWave64(Bytes("plain-float.w64"), std::string(16, '\x5A')));
+    ASSERT_EQ(mkfifo(Path("piped.w64").c_str(), 0600), 0);
 
     const std::string ofTheSecond = " of 44100 frames could be read";
     const std::string halfTheWav = std::to_string((wav.size() / 2 - 44) / 2);  // behind a 44-byte header
@@ -217,6 +347,8 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         std::string refusalEnd;
         sf_count_t fewestFrames = 0, mostFrames = 0;  // rendered
         std::vector<const char*> outputs{"out.wav"};
+        const char* sameAs = nullptr;  // the input whose render this one's must equal, sample for sample
+        const char* pipedFrom = nullptr;  // the file whose bytes reach the input, a named pipe
     };
     const auto renders = [](const char* in, sf_count_t fewest, sf_count_t most) {
         return Case{in, "", "", fewest, most};
@@ -226,6 +358,16 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
     };
     const auto unreadable = [&](const char* in, const std::string& why) {
         return Case{in, "cannot read " + Path(in) + ": " + why, ""};
+    };
+    const auto readsAs = [](const char* in, const char* plain) {
+        return Case{in, "", "", kFrames, kFrames, {"out.wav"}, plain};
+    };
+    const std::string fromAFileOnly =
+        "its Wave64 header names its encoding by a sub-format (IEEE float), which is read only from a file, not from "
+        "a pipe";
+    const auto piped = [](Case c, const char* from) {
+        c.pipedFrom = from;
+        return c;
     };
     // Whatever the output's encoder, a refused input leaves nothing and a render reads back whole.
     const auto intoEveryFormat = [](Case c) {
@@ -251,6 +393,20 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         renders("padded-tag.mp3", kFrames, kFrames),
         renders("tag-with-footer.mp3", kFrames, kFrames),
         renders("joined.mp3", 2 * kFrames, kMany),
+        // As far as the decoder goes, in the audio's chunk.
+        renders("mp3-in.wav", unannouncedFrames, unannouncedFrames),
+        renders("mp3-in-then-more.wav", unannouncedFrames, unannouncedFrames),
+        renders("mp3-in-unknown-size.wav", unannouncedFrames, unannouncedFrames),
+        readsAs("extensible-float.w64", "plain-float.w64"),
+        readsAs("extensible-double.w64", "plain-double.w64"),
+        readsAs("extensible-pcm16.w64", "plain-pcm16.w64"),
+        readsAs("extensible-pcm24.w64", "plain-pcm24.w64"),
+        readsAs("extensible-pcm32.w64", "plain-pcm32.w64"),
+        readsAs("extensible-alaw.w64", "plain-alaw.w64"),
+        readsAs("extensible-ulaw.w64", "plain-ulaw.w64"),
+        readsAs("extensible-ambisonic.w64", "plain-float.w64"),
+        readsAs("ffmpeg-extensible.w64", "plain-float.w64"),
+        piped(readsAs("piped.w64", "plain-pcm24.w64"), "extensible-pcm24.w64"),
         // Whole blocks of 160 frames at 8000 Hz, and two frames a byte at 8000 Hz.
         renders("headerless.gsm", 44160, 44160),
         renders("headerless.vox", kFrames, kFrames),
@@ -258,6 +414,7 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         intoEveryFormat(cutShort("cut.aiff", "", ofTheSecond)),
         intoEveryFormat(cutShort("cut.w64", "", ofTheSecond)),
         intoEveryFormat(cutShort("cut.rf64", "", ofTheSecond)),
+        cutShort("cut-extensible-float.w64", "", ofTheSecond),
         intoEveryFormat(cutShort("cut.au", "", ofTheSecond)),
         cutShort("cut.caf", "", ofTheSecond),
         cutShort("cut-alac.caf", "", ofTheSecond),
@@ -273,6 +430,14 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
         unreadable("header-only.mp3", "it holds no MPEG audio frame"),
         unreadable("cut-in-its-header.flac", "unknown error in flac decoder"),  // the library's reason, bare
         unreadable("joined.ogg", "it holds several Ogg streams one after another"),
+        unreadable("extensible-ms-adpcm.w64", "its Wave64 header names an unsupported encoding: sub-format 0x0002"),
+        unreadable("extensible-float24.w64", "its Wave64 header names an unsupported encoding: 24-bit float"),
+        unreadable("cut-in-its-header.w64", "its Wave64 format chunk ends before the sub-format it announces"),
+        unreadable("extensible-unknown.w64",
+                   "its Wave64 header names an unsupported encoding: an unknown sub-format GUID"),
+        // A pipe cannot be read twice, so the header cannot be put right before the library reads it.
+        piped(unreadable("piped.w64", fromAFileOnly), "extensible-float.w64"),
+        piped(unreadable("piped.w64", fromAFileOnly), "extensible-double.w64"),  // which the library refuses
         intoEveryFormat(Case{"empty.flac", Path("empty.flac") + " holds no audio", ""}),
         intoEveryFormat(Case{"empty.wav", Path("empty.wav") + " holds no audio", ""}),
     };
@@ -283,7 +448,8 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
             const auto before = Entries();
             RendererLaunch launch{{Path(c.in), Path(out), "--state-out", Path("out.state")}};
             launch.outputDiscarded = true;
-            const RendererEnd end = RunRenderer(launch);
+            const RendererEnd end = c.pipedFrom ? RunFeedingPipe(launch, Path(c.in), Bytes(c.pipedFrom))
+                                                : RunRenderer(launch);
             if (c.refusal.empty()) {
                 const bool rendered = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
                 EXPECT_TRUE(rendered) << end.printed;
@@ -294,6 +460,12 @@ TEST_F(RenderInput, AnInputCutShortDamagedOrEmptyIsRefusedAndAWholeOneRendersWho
                 if (std::string(out) != "out.mp3") {
                     EXPECT_GE(FramesIn(Path(out)), c.fewestFrames);
                     EXPECT_LE(FramesIn(Path(out)), c.mostFrames);
+                }
+                if (c.sameAs) {
+                    const RendererEnd plain = RunRenderer({{Path(c.sameAs), Path("plain.wav")}});
+                    EXPECT_TRUE(WIFEXITED(plain.status) && WEXITSTATUS(plain.status) == 0) << plain.printed;
+                    EXPECT_EQ(Sound(Path(out)), Sound(Path("plain.wav")));
+                    fs::remove(Path("plain.wav"));
                 }
                 // What the renderer writes, it reads back whole.
                 const RendererEnd again = RunRenderer({{Path(out), Path("again.wav")}});
